@@ -1,0 +1,134 @@
+#include "cli/TextFixer.h"
+#include "detection/LayoutData.h"
+#include "text/UnicodeText.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kDataError = 3;
+constexpr int kInputError = 4;
+
+constexpr std::string_view kHelp =
+    R"(Использование: qz-reraduvu-fix [ПАРАМЕТРЫ] < ТЕКСТ
+
+Исправляет слова, набранные не в той раскладке (английская QWERTY / русская ЙЦУКЕН),
+так же, как это делает QZ Reraduvu при наборе: «ghbdtn» → «привет», «руддщ» → «hello».
+Читает текст UTF-8 со стандартного ввода и пишет исправленный текст на стандартный вывод;
+пробелы, табуляции и переводы строк сохраняются как есть.
+
+Параметры:
+  --stats            вывести в стандартный поток ошибок число слов и исправлений
+  --exceptions ФАЙЛ  личные исключения: по одному слову в строке, их не исправлять
+  --data КАТАЛОГ     каталог языковых данных (trigrams_ru.json, trigrams_en.json,
+                     words_ru.json, words_en.json)
+  -h, --help         показать эту справку
+
+Коды возврата: 0 — готово, 2 — неверные параметры, 3 — нет языковых данных,
+4 — ввод не в кодировке UTF-8 или не читается.
+)";
+
+struct Options {
+    bool stats = false;
+    std::optional<std::string> exceptionsFile;
+    std::optional<std::string> dataDirectory;
+};
+
+int usageError(const std::string& message) {
+    std::cerr << "qz-reraduvu-fix: " << message << "\n"
+              << "Справка: qz-reraduvu-fix --help\n";
+    return kUsageError;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return contents.str();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    Options options;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            std::cout << kHelp;
+            return 0;
+        }
+        if (arg == "--stats") {
+            options.stats = true;
+        } else if (arg == "--exceptions" || arg == "--data") {
+            if (i + 1 >= args.size()) {
+                return usageError("параметру " + arg + " нужно значение");
+            }
+            (arg == "--data" ? options.dataDirectory : options.exceptionsFile) = args[++i];
+        } else {
+            return usageError("неизвестный параметр «" + arg + "»");
+        }
+    }
+
+    qz::detection::StringSet exceptions;
+    if (options.exceptionsFile) {
+        const auto contents = readFile(*options.exceptionsFile);
+        if (!contents) {
+            std::cerr << "qz-reraduvu-fix: не удалось прочитать файл исключений «"
+                      << *options.exceptionsFile << "»\n";
+            return kUsageError;
+        }
+        if (!qz::text::isValidUtf8(*contents)) {
+            std::cerr << "qz-reraduvu-fix: файл исключений «" << *options.exceptionsFile
+                      << "» не в кодировке UTF-8\n";
+            return kUsageError;
+        }
+        exceptions = qz::cli::parseExceptionList(*contents);
+    }
+
+    const auto directories = options.dataDirectory
+                                 ? std::vector<std::filesystem::path>{*options.dataDirectory}
+                                 : qz::detection::LayoutData::defaultSearchDirectories();
+    const qz::detection::LayoutData data(directories);
+    if (!data.isLoaded()) {
+        std::cerr << "qz-reraduvu-fix: языковые данные не загружены:\n";
+        for (const auto& problem : data.loadProblems()) {
+            std::cerr << "  " << problem << "\n";
+        }
+        return kDataError;
+    }
+
+    const std::string input(std::istreambuf_iterator<char>(std::cin), {});
+    if (std::cin.bad()) {
+        std::cerr << "qz-reraduvu-fix: не удалось прочитать стандартный ввод\n";
+        return kInputError;
+    }
+    if (!qz::text::isValidUtf8(input)) {
+        std::cerr << "qz-reraduvu-fix: ввод не в кодировке UTF-8; ничего не изменено\n";
+        return kInputError;
+    }
+
+    qz::cli::TextFixer fixer(data, std::move(exceptions));
+    std::cout << fixer.fix(input);
+    std::cout.flush();
+    if (options.stats) {
+        const auto& stats = fixer.stats();
+        std::cerr << "слов: " << stats.words << ", в кириллицу: " << stats.toCyrillic
+                  << ", в латиницу: " << stats.toLatin << "\n";
+    }
+    return std::cout.good() ? 0 : kInputError;
+}

@@ -1,0 +1,220 @@
+#include "detection/Keymap.h"
+
+#include "text/UnicodeText.h"
+
+#include <array>
+
+namespace qz::detection::Keymap {
+namespace {
+
+struct StaticTables {
+    CharMap enToRu;
+    CharMap ruToEn;
+};
+
+const StaticTables& staticTables() {
+    static const StaticTables tables = [] {
+        StaticTables t;
+        for (const auto& [latin, cyrillic] : basePairs()) {
+            t.enToRu[latin] = cyrillic;
+            t.ruToEn[cyrillic] = latin;
+            // Only the Latin side decides: punctuation keys get no capital entry.
+            if (text::toLower(latin) != text::toUpper(latin)) {
+                t.enToRu[text::toUpper(latin)] = text::toUpper(cyrillic);
+                t.ruToEn[text::toUpper(cyrillic)] = text::toUpper(latin);
+            }
+        }
+        return t;
+    }();
+    return tables;
+}
+
+LiveTableProvider& provider() {
+    static LiveTableProvider instance;
+    return instance;
+}
+
+bool isSeparator(std::string_view c) {
+    return c == "," || c == ".";
+}
+
+// A comma between digits while converting to Latin: a decimal comma becomes a
+// point; a grouping comma followed by a further separator and digit stays.
+std::string_view latinDecimalComma(const std::vector<std::string_view>& chars, std::size_t index) {
+    std::size_t i = index + 2;
+    while (i < chars.size() && text::isAsciiDigit(chars[i])) {
+        ++i;
+    }
+    if (i >= chars.size() || !isSeparator(chars[i])) {
+        return ".";
+    }
+    const bool digitAfter = i + 1 < chars.size() && text::isAsciiDigit(chars[i + 1]);
+    return digitAfter ? "," : ".";
+}
+
+void appendMapped(std::string& out, std::string_view c, const CharMap* table,
+                  const CharMap& fallback) {
+    if (table != nullptr) {
+        const auto it = table->find(c);
+        out += it != table->end() ? std::string_view(it->second) : c;
+        return;
+    }
+    if (const auto it = fallback.find(c); it != fallback.end()) {
+        out += it->second;
+        return;
+    }
+    if (const auto it = fallback.find(straighten(c)); it != fallback.end()) {
+        out += it->second;
+        return;
+    }
+    out += c;
+}
+
+} // namespace
+
+const std::vector<std::pair<std::string, std::string>>& basePairs() {
+    static const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"`", "ё"}, {"q", "й"}, {"w", "ц"}, {"e", "у"}, {"r", "к"}, {"t", "е"}, {"y", "н"},
+        {"u", "г"}, {"i", "ш"}, {"o", "щ"}, {"p", "з"}, {"[", "х"}, {"]", "ъ"}, {"a", "ф"},
+        {"s", "ы"}, {"d", "в"}, {"f", "а"}, {"g", "п"}, {"h", "р"}, {"j", "о"}, {"k", "л"},
+        {"l", "д"}, {";", "ж"}, {"'", "э"}, {"z", "я"}, {"x", "ч"}, {"c", "с"}, {"v", "м"},
+        {"b", "и"}, {"n", "т"}, {"m", "ь"}, {",", "б"}, {".", "ю"}, {"/", "."},
+    };
+    return pairs;
+}
+
+const CharMap& enToRu() {
+    return staticTables().enToRu;
+}
+const CharMap& ruToEn() {
+    return staticTables().ruToEn;
+}
+
+bool isTrailingPunctuation(std::string_view c) {
+    return c == "." || c == "," || c == "!" || c == "?" || c == ";" || c == ":" || c == "\u2026";
+}
+
+void setLiveTableProvider(LiveTableProvider newProvider) {
+    provider() = std::move(newProvider);
+}
+
+LiveTable liveTable(bool toCyrillic) {
+    const auto& current = provider();
+    return current ? current(toCyrillic) : nullptr;
+}
+
+std::string convert(std::string_view text, bool toCyrillic) {
+    const auto table = liveTable(toCyrillic);
+    return convert(text, toCyrillic, table.get());
+}
+
+std::string convert(std::string_view input, bool toCyrillic, const CharMap* table) {
+    const CharMap& fallback = toCyrillic ? enToRu() : ruToEn();
+    const auto chars = text::graphemes(input);
+    std::string out;
+    out.reserve(input.size() + input.size() / 2);
+    bool afterSeparator = false;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const std::string_view c = chars[i];
+        const bool betweenDigits = isSeparator(c) && i > 0 && text::isAsciiDigit(chars[i - 1]) &&
+                                   i + 1 < chars.size() && text::isAsciiDigit(chars[i + 1]);
+        if (betweenDigits) {
+            if (toCyrillic || c == "." || afterSeparator) {
+                out += c;
+            } else {
+                out += latinDecimalComma(chars, i);
+            }
+            afterSeparator = true;
+            continue;
+        }
+        appendMapped(out, c, table, fallback);
+        afterSeparator = afterSeparator && text::isAsciiDigit(c);
+    }
+    return out;
+}
+
+std::string smartConvert(std::string_view word, bool toCyrillic,
+                         const WordPredicate& isValidTarget) {
+    const auto table = liveTable(toCyrillic);
+    return smartConvert(word, toCyrillic, isValidTarget, table.get());
+}
+
+std::string smartConvert(std::string_view word, bool toCyrillic, const WordPredicate& isValidTarget,
+                         const CharMap* table) {
+    if (isValidTarget && toCyrillic) {
+        std::string full = convert(word, true, table);
+        if (isValidTarget(text::toLower(full))) {
+            return full;
+        }
+    }
+    const std::string_view head = core(word);
+    if (head.empty()) {
+        return std::string(word);
+    }
+    const std::string_view tail = word.substr(head.size());
+    std::string out = convert(head, toCyrillic, table);
+    if (!toCyrillic) {
+        out += tail;
+        return out;
+    }
+    for (const std::string_view p : text::graphemes(tail)) {
+        const std::string converted = convert(p, true, table);
+        const bool keepsSentenceRole = text::graphemeCount(converted) == 1 && converted != p &&
+                                       isTrailingPunctuation(converted);
+        out += keepsSentenceRole ? std::string_view(converted) : p;
+    }
+    return out;
+}
+
+std::string_view straighten(std::string_view c) {
+    static constexpr std::array<std::string_view, 4> apostrophes = {"\u2019", "\u2018", "\u00B4",
+                                                                    "\u2032"};
+    static constexpr std::array<std::string_view, 3> quotes = {"\u201C", "\u201D", "\u201F"};
+    for (const auto a : apostrophes) {
+        if (c == a) {
+            return "'";
+        }
+    }
+    for (const auto q : quotes) {
+        if (c == q) {
+            return "\"";
+        }
+    }
+    return c;
+}
+
+std::string_view core(std::string_view text) {
+    std::string_view rest = text;
+    while (!rest.empty() && isTrailingPunctuation(text::lastGrapheme(rest))) {
+        rest = text::withoutLastGrapheme(rest);
+    }
+    return rest;
+}
+
+std::optional<bool> unambiguousSymbolDirection(std::string_view input, const CharMap& toRu,
+                                               const CharMap& toEn) {
+    bool latinOnly = false;
+    bool cyrillicOnly = false;
+    for (const std::string_view c : text::graphemes(input)) {
+        if (text::isLetter(c)) {
+            return std::nullopt;
+        }
+        if (text::isWhitespace(c) || text::isNumber(c)) {
+            continue;
+        }
+        const std::string_view c2 = straighten(c);
+        const bool inRu = toRu.contains(c2);
+        const bool inEn = toEn.contains(c2);
+        if (inEn && !inRu) {
+            cyrillicOnly = true;
+        } else if (inRu && !inEn) {
+            latinOnly = true;
+        }
+    }
+    if (latinOnly != cyrillicOnly) {
+        return latinOnly;
+    }
+    return std::nullopt;
+}
+
+} // namespace qz::detection::Keymap

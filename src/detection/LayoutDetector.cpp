@@ -1,0 +1,429 @@
+#include "detection/LayoutDetector.h"
+
+#include "detection/Keymap.h"
+#include "detection/LayoutData.h"
+#include "detection/TokenShape.h"
+#include "detection/WordLists.h"
+#include "text/UnicodeText.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace qz::detection {
+
+const StringSet& noWords() {
+    static const StringSet empty;
+    return empty;
+}
+
+namespace LayoutDetector {
+namespace {
+
+constexpr double lowSourcePlausibility = -19.0;
+constexpr double smallAdvantage = 1.0;
+constexpr double elongatedSourceCeiling = -10.0;
+constexpr std::array<std::string_view, 3> singleLetterReadings = {"i", "u", "a"};
+
+SwapDecision keep() {
+    return SwapDecision::keep();
+}
+SwapDecision convert(bool toCyrillic) {
+    return SwapDecision::convert(toCyrillic);
+}
+
+bool isPresent(std::optional<std::string_view> text) {
+    return text && !text->empty();
+}
+
+std::vector<std::string> splitAtHyphens(std::string_view text) {
+    std::vector<std::string> pieces(1);
+    for (const std::string_view c : text::graphemes(text)) {
+        if (c == "-") {
+            pieces.emplace_back();
+        } else {
+            pieces.back() += c;
+        }
+    }
+    return pieces;
+}
+
+bool allIn(const std::vector<std::string>& pieces, const WordSet& dictionary) {
+    for (const auto& p : pieces) {
+        if (!dictionary.contains(p)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool anyVariantIn(const std::optional<std::vector<std::string>>& variants, const WordSet& a,
+                  const WordSet* b = nullptr) {
+    if (!variants) {
+        return false;
+    }
+    for (const auto& v : *variants) {
+        if (a.contains(v) || (b != nullptr && b->contains(v))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Rules for hyphenated words.
+SwapDecision decideHyphenated(const LayoutData& data, std::string_view word, std::string_view s) {
+    const auto h = HyphenTokenShape::linguisticCore(word, isLayoutLetter);
+    if (!h || text::toLower(*h) != s) {
+        return keep();
+    }
+    const std::string hl = text::toLower(*h);
+    if (text::hasCyrillic(hl) == text::hasLatinLetter(hl)) {
+        return keep();
+    }
+    const bool d = !text::hasCyrillic(hl);
+    const std::string hr = text::toLower(Keymap::convert(*h, d));
+    if (contains(ExtraWords::hyphenTerms(), hl) || contains(ExtraWords::ruHyphenTerms(), hl)) {
+        return keep();
+    }
+    if (contains(ExtraWords::hyphenTerms(), hr) || contains(ExtraWords::ruHyphenTerms(), hr)) {
+        return convert(d);
+    }
+    const auto sourcePieces = splitAtHyphens(hl);
+    const auto readingPieces = splitAtHyphens(hr);
+    if (sourcePieces.size() != readingPieces.size()) {
+        return keep();
+    }
+    for (const auto& piece : sourcePieces) {
+        if (text::graphemeCount(piece) < 2) {
+            return keep();
+        }
+    }
+    for (const auto& piece : readingPieces) {
+        const auto chars = text::graphemes(piece);
+        if (chars.size() < 2) {
+            return keep();
+        }
+        for (const auto c : chars) {
+            if (!text::isLetter(c)) {
+                return keep();
+            }
+        }
+    }
+    const bool latinSource = text::hasLatinLetter(hl);
+    const WordSet& source = latinSource ? data.wordsEn() : data.wordsRu();
+    const WordSet& target = latinSource ? data.wordsRu() : data.wordsEn();
+    if (allIn(sourcePieces, source)) {
+        return keep();
+    }
+    if (allIn(readingPieces, target)) {
+        return convert(d);
+    }
+    return keep();
+}
+
+// What the rules for plain words compute once.
+struct PlainWord {
+    const LayoutData& data;
+    const DecisionInput& input;
+    std::string_view S; // letter core without edge numbers, as typed
+    std::string s;      // S lower-cased
+    std::size_t length; // characters of s
+    bool cyr;
+    bool lat;
+    bool toCyr;
+    std::string r; // the other reading, lower-cased
+    ContextHint hint;
+};
+
+// Cyrillic word ending in keys that are sentence punctuation on the Latin
+// layout: decide again without them.
+std::optional<SwapDecision> redecideWithoutPunctuationKeys(const PlainWord& w) {
+    if (!w.cyr || w.data.wordsRu().contains(w.s) ||
+        !Keymap::isTrailingPunctuation(text::lastGrapheme(w.r))) {
+        return std::nullopt;
+    }
+    std::string_view rest = w.S;
+    while (!rest.empty()) {
+        const std::string latin = Keymap::convert(text::lastGrapheme(rest), false);
+        if (latin.empty() || !Keymap::isTrailingPunctuation(text::lastGrapheme(latin))) {
+            break;
+        }
+        rest = text::withoutLastGrapheme(rest);
+    }
+    if (rest.empty()) {
+        return keep();
+    }
+    DecisionInput shorter{.word = rest,
+                          .ignoredExceptions = w.input.ignoredExceptions,
+                          .forcedExceptions = w.input.forcedExceptions,
+                          .prev = w.input.prev,
+                          .earlier = w.input.earlier,
+                          .afterCaretJump = w.input.afterCaretJump};
+    return decide(w.data, shorter);
+}
+
+bool isValidSource(const PlainWord& w) {
+    return hasValidSourceBeforeTrailingPunctuation(w.data, w.S, w.input.forcedExceptions) ||
+           w.data.wordsRu().contains(w.s) || w.data.wordsEn().contains(w.s) ||
+           anyVariantIn(deElongated(w.s), w.data.wordsRu(), &w.data.wordsEn());
+}
+
+SwapDecision decideSingleLetter(const PlainWord& w) {
+    if (w.input.afterCaretJump && w.hint == ContextHint::none) {
+        return keep();
+    }
+    if (w.lat && contains(LayoutDetector::ruSingleLetter(), w.r)) {
+        if (!isPresent(w.input.prev)) {
+            return convert(true);
+        }
+        const std::string prev = text::toLower(*w.input.prev);
+        switch (w.hint) {
+        case ContextHint::cyrillic:
+            return contains(ExtraWords::ruLabelClassifiers(), prev) ? keep() : convert(true);
+        case ContextHint::latin:
+            return contains(ExtraWords::labelClassifiers(), prev) ? keep() : convert(true);
+        case ContextHint::none:
+            return convert(true);
+        }
+    }
+    if (w.cyr && w.hint != ContextHint::cyrillic) {
+        for (const auto reading : singleLetterReadings) {
+            if (w.r == reading) {
+                return isNumericToken(w.input.prev) ? keep() : convert(false);
+            }
+        }
+    }
+    return keep();
+}
+
+// A Latin acronym used as a label inside Russian text, followed by "то".
+bool isAcronymLabelBeforeTo(const PlainWord& w) {
+    if (w.s != "nj" || w.S != w.s || !isPresent(w.input.prev) || !isPresent(w.input.earlier)) {
+        return false;
+    }
+    const std::string_view prev = *w.input.prev;
+    const std::string_view earlier = *w.input.earlier;
+    if (text::lastGrapheme(prev) != "," || !text::hasCyrillic(earlier) ||
+        text::hasLatinLetter(earlier)) {
+        return false;
+    }
+    const std::string_view label = text::withoutLastGrapheme(prev);
+    if (label.empty()) {
+        return false;
+    }
+    std::size_t uppercase = 0;
+    for (const char c : label) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (!upper && !(c >= 'a' && c <= 'z')) {
+            return false;
+        }
+        uppercase += upper ? 1 : 0;
+    }
+    return uppercase >= 2;
+}
+
+SwapDecision decideByPlausibility(const PlainWord& w) {
+    if (w.length < 4) {
+        return keep();
+    }
+    if (w.cyr) {
+        bool hasLowercase = false;
+        std::size_t letters = 0;
+        for (const auto c : text::graphemes(w.S)) {
+            hasLowercase = hasLowercase || text::isLowercase(c);
+            letters += text::isLetter(c) ? 1 : 0;
+        }
+        if (!hasLowercase && letters >= 2 && !isImpossibleRussianSpelling(w.s)) {
+            return keep(); // capitals: a possible Russian abbreviation
+        }
+    }
+    const double ps = w.data.plausibility(w.s, w.cyr);
+    const double pt = w.data.plausibility(w.r, w.toCyr);
+    if (pt > ps + margin) {
+        return convert(w.toCyr);
+    }
+    if (ps <= lowSourcePlausibility && pt > ps + smallAdvantage) {
+        return convert(w.toCyr);
+    }
+    const WordSet& target = w.toCyr ? w.data.wordsRu() : w.data.wordsEn();
+    if (anyVariantIn(deElongated(w.r), target) && ps < elongatedSourceCeiling) {
+        return convert(w.toCyr);
+    }
+    return keep();
+}
+
+SwapDecision decideLatin(const PlainWord& w) {
+    const auto& wordsRu = w.data.wordsRu();
+    const bool ambiguous = contains(ExtraWords::forceRuAmb(), w.s);
+    const bool protectedShort = contains(ExtraWords::enKeepShort(), w.s);
+    if (w.data.wordsEn().contains(w.s) && !ambiguous) {
+        const bool readsRussian = w.hint == ContextHint::cyrillic && wordsRu.contains(w.r);
+        return readsRussian && !protectedShort ? convert(true) : keep();
+    }
+    if (!wordsRu.contains(w.r)) {
+        return decideByPlausibility(w);
+    }
+    if (w.hint != ContextHint::latin || !protectedShort) {
+        return convert(true);
+    }
+    return isAcronymLabelBeforeTo(w) ? convert(true) : keep();
+}
+
+SwapDecision decideCyrillic(const PlainWord& w) {
+    const bool knownRussian = w.data.wordsRu().contains(w.s);
+    const bool readsEnglish = w.data.wordsEn().contains(w.r);
+    if (contains(ExtraWords::forceEnAmb(), w.r) && !knownRussian) {
+        return convert(false);
+    }
+    if (knownRussian) {
+        return w.hint == ContextHint::latin && readsEnglish ? convert(false) : keep();
+    }
+    if (readsEnglish) {
+        if (w.length == 2) {
+            if (contains(LayoutDetector::commonEnTwoLetter(), w.r)) {
+                return convert(false);
+            }
+        } else if (w.length > 3 || w.data.plausibility(w.r, false) > shortEnSwapFloor) {
+            return convert(false);
+        }
+    }
+    return decideByPlausibility(w);
+}
+
+SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std::string_view S,
+                         std::string s, bool hadNumber, ContextHint hint) {
+    const auto chars = text::graphemes(s);
+    const std::size_t length = chars.size();
+    if ((hadNumber && length < 4) || length == 0) {
+        return keep();
+    }
+    for (const auto c : chars) {
+        if (!isLayoutLetter(c)) {
+            return keep();
+        }
+    }
+    if (contains(input.ignoredExceptions, s) || contains(ExtraWords::defaultKeep(), s)) {
+        return keep();
+    }
+    const bool cyr = text::hasCyrillic(s);
+    const bool lat = text::hasLatinLetter(s);
+    if (cyr == lat) {
+        return keep();
+    }
+    const bool toCyr = !cyr;
+    PlainWord w{data, input, S, std::move(s), length, cyr, lat, toCyr, {}, hint};
+    w.r = text::toLower(Keymap::convert(S, toCyr));
+
+    if (const auto again = redecideWithoutPunctuationKeys(w)) {
+        return *again;
+    }
+    if (w.r == w.s) {
+        return keep();
+    }
+    for (const auto c : text::graphemes(w.r)) {
+        if (!text::isLetter(c) && c != "'") {
+            return keep();
+        }
+    }
+    const bool V = isValidSource(w);
+
+    // Forced words and technical tokens.
+    if (contains(LayoutDetector::forceSwap(), w.r) && !V) {
+        return convert(toCyr);
+    }
+    if (!V && !toCyr && !input.afterCaretJump && isTechTokenFromCyrillic(w.s, w.r)) {
+        return convert(false);
+    }
+    if (contains(input.forcedExceptions, w.r)) {
+        return convert(toCyr);
+    }
+    if (contains(LayoutDetector::forceSwap(), w.s) || contains(input.forcedExceptions, w.s)) {
+        return keep();
+    }
+
+    // Words that are already valid.
+    if (lat) {
+        if (contains(ExtraWords::techLatinTokens(), w.s)) {
+            return keep();
+        }
+        if (V && length >= 2 && !contains(ExtraWords::forceRuAmb(), w.s)) {
+            return keep();
+        }
+    }
+    if (cyr && V && length >= 2) {
+        const bool commonEnglishReading = length == 2 && hint == ContextHint::latin &&
+                                          contains(LayoutDetector::commonEnTwoLetter(), w.r) &&
+                                          w.r != "he";
+        return commonEnglishReading ? convert(false) : keep();
+    }
+
+    // A capitalised word inside a sentence, such as a name.
+    if (isPresent(input.prev)) {
+        const auto typed = text::graphemes(S);
+        bool laterLowercase = false;
+        for (std::size_t i = 1; i < typed.size(); ++i) {
+            laterLowercase = laterLowercase || text::isLowercase(typed[i]);
+        }
+        if (text::isUppercase(typed.front()) && laterLowercase) {
+            return keep();
+        }
+    }
+
+    if (length == 1) {
+        return decideSingleLetter(w);
+    }
+    return lat ? decideLatin(w) : decideCyrillic(w);
+}
+
+std::string_view trimNumbers(std::string_view L) {
+    auto chars = text::graphemes(L);
+    std::size_t first = 0;
+    while (first < chars.size() && text::isNumber(chars[first])) {
+        ++first;
+    }
+    std::size_t end = chars.size();
+    while (end > first && text::isNumber(chars[end - 1])) {
+        --end;
+    }
+    if (first == end) {
+        return {};
+    }
+    const auto begin = static_cast<std::size_t>(chars[first].data() - L.data());
+    const auto stop =
+        static_cast<std::size_t>(chars[end - 1].data() + chars[end - 1].size() - L.data());
+    return L.substr(begin, stop - begin);
+}
+
+} // namespace
+
+SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
+    const std::string_view word = input.word;
+    if (isTechnicalToken(word) || isEmoticon(word)) {
+        return keep();
+    }
+    const ContextHint hint = contextHintOf(input.prev);
+    const std::string_view L = letterCore(word);
+    const auto& ignored = input.ignoredExceptions;
+    if (!ignored.empty() &&
+        (contains(ignored, text::toLower(L)) || contains(ignored, text::toLower(Keymap::core(L))) ||
+         contains(ignored, text::toLower(word)))) {
+        return keep();
+    }
+    bool hadNumber = false;
+    for (const auto c : text::graphemes(L)) {
+        hadNumber = hadNumber || text::isNumber(c);
+    }
+    const std::string_view S = hadNumber ? trimNumbers(L) : L;
+    std::string s = text::toLower(S);
+    if (isCamelCaseIdentifier(S)) {
+        return keep();
+    }
+    if (s.find('-') != std::string::npos) {
+        return decideHyphenated(data, word, s);
+    }
+    return decidePlain(data, input, S, std::move(s), hadNumber, hint);
+}
+
+} // namespace LayoutDetector
+
+} // namespace qz::detection

@@ -1,0 +1,173 @@
+#include "detection/LayoutDetector.h"
+
+#include "detection/Keymap.h"
+#include "detection/LayoutData.h"
+
+#include <gtest/gtest.h>
+
+using namespace qz::detection;
+
+namespace {
+
+// Dictionaries holding everyday words and none of the wrong-layout strings,
+// with just enough trigrams to exercise the plausibility rules.
+const LayoutData& fixtureData() {
+    static const LayoutData data(
+        TrigramTable{{" ко", -3}, {"кош", -4}, {"ошк", -4}, {"шка", -3}, {"ка ", -3}},
+        TrigramTable{{" he", -3},
+                     {"hel", -4},
+                     {"ell", -4},
+                     {"llo", -3},
+                     {"lo ", -3},
+                     {" zx", -3},
+                     {"zxq", -3},
+                     {"xqv", -3},
+                     {"qv ", -3}},
+        WordSet{"привет", "ты", "то", "мир", "как", "рук", "если", "дом", "пою", "где", "шт", "ру"},
+        WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in"});
+    return data;
+}
+
+SwapDecision toCyrillic() {
+    return SwapDecision::convert(true);
+}
+SwapDecision toLatin() {
+    return SwapDecision::convert(false);
+}
+SwapDecision keep() {
+    return SwapDecision::keep();
+}
+
+struct DecisionCase {
+    const char* word;
+    std::optional<const char*> prev;
+    std::optional<const char*> earlier;
+    bool afterCaretJump;
+    SwapDecision expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const DecisionCase& c) {
+    return os << c.word << " (prev " << c.prev.value_or("-") << ")";
+}
+
+class Decide : public testing::TestWithParam<DecisionCase> {};
+
+TEST_P(Decide, Cascade) {
+    const auto& c = GetParam();
+    DecisionInput input{.word = c.word,
+                        .prev = c.prev ? std::optional<std::string_view>(*c.prev) : std::nullopt,
+                        .earlier =
+                            c.earlier ? std::optional<std::string_view>(*c.earlier) : std::nullopt,
+                        .afterCaretJump = c.afterCaretJump};
+    EXPECT_EQ(LayoutDetector::decide(fixtureData(), input), c.expected);
+}
+
+const auto none = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Decide,
+    testing::Values(DecisionCase{"ghbdtn", none, none, false, toCyrillic()},
+                    DecisionCase{"руддщ", none, none, false, toLatin()},
+                    DecisionCase{"hello", none, none, false, keep()},
+                    DecisionCase{"ghbdtn!", none, none, false, toCyrillic()},
+                    DecisionCase{"реез", none, none, false, toLatin()},
+                    DecisionCase{"http", none, none, false, keep()},
+                    DecisionCase{"getValue", "hello", none, false, keep()},
+                    DecisionCase{":D", "привет", none, false, keep()},
+                    DecisionCase{"my_var", none, none, false, keep()},
+                    DecisionCase{"ок", "hello", none, false, keep()},
+                    DecisionCase{"wi-fi", "привет", none, false, keep()},
+                    DecisionCase{"цш-аш", "hello", none, false, toLatin()},
+                    DecisionCase{"f", "привет", none, false, toCyrillic()},
+                    DecisionCase{"c", "витамин", none, false, keep()},
+                    DecisionCase{"c", "vitamin", none, false, keep()},
+                    DecisionCase{"ш", "hello", none, false, toLatin()},
+                    DecisionCase{"ш", "5", none, false, keep()},
+                    DecisionCase{"ш", "привет", none, false, keep()},
+                    DecisionCase{"f", none, none, true, keep()},
+                    DecisionCase{"ns", "привет", none, false, toCyrillic()},
+                    DecisionCase{"ns", "hello", none, false, keep()},
+                    DecisionCase{"nj", "API,", "если", false, toCyrillic()},
+                    DecisionCase{"nj", "Api,", "если", false, keep()},
+                    DecisionCase{"Ghbdtn", "hello", none, false, keep()},
+                    DecisionCase{"Ghbdtn", none, none, false, toCyrillic()},
+                    DecisionCase{"приииивет", "hello", none, false, keep()},
+                    DecisionCase{"3,14", "hello", none, false, keep()},
+                    DecisionCase{"ЗФЫЫ", none, none, false, toLatin()},
+                    DecisionCase{"ГКЧП", none, none, false, keep()},
+                    DecisionCase{"", "hello", none, false, keep()},
+                    // A single Latin letter standing for a Russian one-letter word.
+                    DecisionCase{"f", none, none, false, toCyrillic()},
+                    DecisionCase{"c", "hello", none, false, toCyrillic()},
+                    // Technical tokens typed on the Cyrillic layout, unless the caret jumped.
+                    DecisionCase{"ече", none, none, false, toLatin()},
+                    DecisionCase{"ече", none, none, true, keep()},
+                    // A valid source stays, whatever its reading and context.
+                    DecisionCase{"her", "привет", none, false, keep()},
+                    DecisionCase{"рук", "hello", none, false, keep()},
+                    // Two-letter words: a valid Russian word reading as a common English one
+                    // converts after English, except for "he".
+                    DecisionCase{"шт", "hello", none, false, toLatin()},
+                    DecisionCase{"шт", "привет", none, false, keep()},
+                    DecisionCase{"ру", "hello", none, false, keep()},
+                    DecisionCase{"ыщ", "hello", none, false, toLatin()},
+                    DecisionCase{"ты", "hello", none, false, keep()},
+                    // Hyphenated compounds settled by their pieces.
+                    DecisionCase{"rfr-nj", "привет", none, false, toCyrillic()},
+                    DecisionCase{"как-то", "hello", none, false, keep()},
+                    DecisionCase{"-rfr-nj", none, none, false, keep()},
+                    DecisionCase{"rfr-n", none, none, false, keep()},
+                    DecisionCase{"ult-nj", none, none, false, toCyrillic()}, // где-то
+                    // A Cyrillic word ending in the key of "." is decided without it.
+                    DecisionCase{"руддщю", none, none, false, toLatin()},
+                    DecisionCase{"ю", none, none, false, keep()},
+                    DecisionCase{"пою", "hello", none, false, keep()},
+                    // Numbers: digits at the edges are set aside, inside they keep the word.
+                    DecisionCase{"2024ghbdtn", none, none, false, toCyrillic()},
+                    DecisionCase{"gh2bdtn", none, none, false, keep()},
+                    DecisionCase{"1gh", none, none, false, keep()},
+                    // Mixed scripts and bare symbol keys.
+                    DecisionCase{"приvet", none, none, false, keep()},
+                    DecisionCase{"[]", none, none, false, keep()},
+                    // Plausibility: the Russian reading looks Russian, the source nothing.
+                    DecisionCase{"rjirf", none, none, false, toCyrillic()},
+                    DecisionCase{"zxqv", none, none, false, keep()},
+                    DecisionCase{"ghbdtnnnn", none, none, false, toCyrillic()},
+                    // Capitals: an abbreviation unless its spelling cannot be Russian.
+                    DecisionCase{"ЯЧЙМ", none, none, false, keep()},
+                    DecisionCase{"ячйм", none, none, false, toLatin()},
+                    DecisionCase{"ЬЧЙМ", none, none, false, toLatin()}));
+
+} // namespace
+
+TEST(DecideExceptions, UserExceptionsKeepTheWordInEveryForm) {
+    const StringSet ignored{"ghbdtn"};
+    for (const char* word : {"ghbdtn", "Ghbdtn", "(ghbdtn)!", "GHBDTN"}) {
+        EXPECT_EQ(
+            LayoutDetector::decide(fixtureData(), {.word = word, .ignoredExceptions = ignored}),
+            keep())
+            << word;
+    }
+}
+
+TEST(DecideExceptions, ForcedExceptions) {
+    const auto decide = [](const char* word, const StringSet& forced) {
+        return LayoutDetector::decide(fixtureData(), {.word = word, .forcedExceptions = forced});
+    };
+    // The reading is forced: convert where the statistics alone would keep.
+    EXPECT_EQ(decide("ьмак", {}), keep());
+    EXPECT_EQ(decide("ьмак", StringSet{"mvfr"}), toLatin());
+    // The word itself is forced: keep where the statistics alone would convert.
+    EXPECT_EQ(decide("rjirf", {}), toCyrillic());
+    EXPECT_EQ(decide("rjirf", StringSet{"rjirf"}), keep());
+}
+
+TEST(DecideExceptions, LiveTableChangesTheReading) {
+    // A table of the installed layout that reads these keys differently.
+    auto table = std::make_shared<CharMap>(CharMap{{"d", "д"}, {"j", "о"}, {"v", "м"}});
+    Keymap::setLiveTableProvider(
+        [table](bool toCyr) { return toCyr ? LiveTable(table) : nullptr; });
+    EXPECT_EQ(LayoutDetector::decide(fixtureData(), {.word = "djv"}), toCyrillic()); // дом
+    Keymap::setLiveTableProvider({});
+    EXPECT_EQ(LayoutDetector::decide(fixtureData(), {.word = "djv"}), keep()); // вом
+}

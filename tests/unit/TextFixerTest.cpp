@@ -1,0 +1,64 @@
+#include "cli/TextFixer.h"
+
+#include "detection/LayoutData.h"
+
+#include <gtest/gtest.h>
+
+using namespace qz;
+
+namespace {
+
+const detection::LayoutData& fixtureData() {
+    static const detection::LayoutData data({}, {},
+                                            detection::WordSet{"привет", "мир", "ты", "как"},
+                                            detection::WordSet{"hello", "world", "pass"});
+    return data;
+}
+
+std::string fix(std::string_view input, detection::StringSet exceptions = {}) {
+    cli::TextFixer fixer(fixtureData(), std::move(exceptions));
+    return fixer.fix(input);
+}
+
+} // namespace
+
+TEST(TextFixer, ConvertsWrongLayoutWordsAndKeepsWhitespace) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ghbdtn vbh", "привет мир"},
+        {"руддщ цщкдв\n", "hello world\n"},
+        {"  ghbdtn\t\r\nруддщ  ", "  привет\t\r\nhello  "},
+        {"ghbdtn! hello", "привет! hello"},
+        {"hello world", "hello world"},
+        {"привет мир", "привет мир"},
+        {"", ""},
+        {"\n\n", "\n\n"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(fix(input), expected) << input;
+    }
+}
+
+TEST(TextFixer, ContextIsTheWordsAsTheyStandAfterTheirOwnHandling) {
+    // "ns" reads "ты"; it converts after a Russian word, also one that was
+    // itself converted, and stays after an English one.
+    EXPECT_EQ(fix("ghbdtn ns"), "привет ты");
+    EXPECT_EQ(fix("hello ns"), "hello ns");
+    // Runs of whitespace do not reset the context.
+    EXPECT_EQ(fix("ghbdtn \n\n ns"), "привет \n\n ты");
+}
+
+TEST(TextFixer, CountsWordsAndConversions) {
+    cli::TextFixer fixer(fixtureData(), {});
+    fixer.fix("ghbdtn руддщ hello  vbh\n");
+    EXPECT_EQ(fixer.stats().words, 4u);
+    EXPECT_EQ(fixer.stats().toCyrillic, 2u);
+    EXPECT_EQ(fixer.stats().toLatin, 1u);
+}
+
+TEST(TextFixer, PersonalExceptionsAreKept) {
+    const auto exceptions = cli::parseExceptionList("Ghbdtn\r\n\n  VBH \n");
+    EXPECT_EQ(exceptions.size(), 2u);
+    EXPECT_TRUE(exceptions.contains("ghbdtn"));
+    EXPECT_TRUE(exceptions.contains("vbh"));
+    EXPECT_EQ(fix("ghbdtn vbh руддщ", exceptions), "ghbdtn vbh hello");
+}
