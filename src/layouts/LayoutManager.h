@@ -1,0 +1,59 @@
+#pragma once
+
+// Knows which keyboard layout is active and switches it; remembers the layout
+// the user last used for each script; rebuilds the dynamic keymap on changes.
+
+#include "layouts/DynamicKeymap.h"
+#include "layouts/Script.h"
+#include "platform/InputSources.h"
+#include "platform/Lifetime.h"
+#include "platform/MainQueue.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace qz::settings {
+class AppSettings;
+}
+
+namespace qz::layouts {
+
+class LayoutManager {
+  public:
+    static constexpr double verifyDelay = 0.060;
+
+    LayoutManager(platform::InputSources& sources, DynamicKeymap& keymap,
+                  settings::AppSettings& settings, platform::MainQueue& mainQueue);
+
+    void warmUp();
+    Script currentScript();
+    bool currentIsCyrillic();
+    // Selects a layout of the script; true when one was selected.
+    bool selectLayout(bool cyrillic);
+    // Called on the main queue for every change of the active layout.
+    void noteExternalLayoutChange();
+
+    std::optional<bool> opinionCyr() const { return opinionCyr_; }
+
+  private:
+    void verifySelect(bool cyrillic, std::string sourceId);
+    std::optional<std::string> languageFromSystemPrefs();
+    void remember(bool cyrillic, const std::string& id);
+
+    platform::InputSources& sources_;
+    DynamicKeymap& keymap_;
+    settings::AppSettings& settings_;
+    platform::MainQueue& mainQueue_;
+    std::optional<bool> opinionCyr_;
+    std::map<bool, std::string> lastUsedID_;
+    std::unordered_map<std::string, std::string> nameToLang_;
+    std::unordered_map<std::string, Script> scriptByCode_;
+    platform::LifetimeToken lifetime_;
+};
+
+// Lower-cased, letters and numbers only: "Russian - PC" -> "russianpc".
+std::string nameKey(std::string_view name);
+
+} // namespace qz::layouts

@@ -1,0 +1,64 @@
+#pragma once
+
+// Produces text in the focused application: erases characters before the caret
+// with synthetic Backspaces and types the replacement, paced, on the synthetic
+// typing queue; reads and replaces the selection.
+
+#include "layouts/SecureInputPolicy.h"
+#include "platform/Accessibility.h"
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/MainQueue.h"
+#include "platform/OwnTextField.h"
+#include "platform/SerialQueue.h"
+#include "platform/SyntheticKeyboard.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qz::layouts {
+
+struct TextReplacerServices {
+    platform::SyntheticKeyboard& keyboard;
+    platform::SerialQueue& synthQueue; // "forge.qz.reraduvu.synth"
+    platform::MainQueue& mainQueue;
+    platform::Clock& clock;
+    SecureInputPolicy& policy;
+    platform::Accessibility& accessibility;
+    platform::Clipboard& clipboard;
+    platform::OwnTextField* ownField = nullptr; // none outside the desktop program
+};
+
+class TextReplacer {
+  public:
+    using Completion = std::function<void()>;
+    using WriteBack = std::function<bool(const std::string&)>;
+
+    static constexpr int maxUnitsPerTextEvent = 12;
+    static constexpr double clipboardTimeout = 0.18;
+    static constexpr std::size_t maxClipboardSelection = 2000;
+    // Applications whose selection write-back is unreliable: their replacement is typed.
+    static constexpr const char* typedSelectionApps[] = {"mozilla.firefox", "zen-browser",
+                                                         "thunderbird"};
+
+    explicit TextReplacer(TextReplacerServices services);
+
+    void warmUp();
+    // Returns at once; the completion runs exactly once, on the main queue.
+    void replace(int deleteCount, std::string text, bool thenReturn, Completion completion);
+    bool replaceInOwnField(int deleteCount, const std::string& text);
+    // The selected text (never empty) with an optional write-back; blocks up to ~0.18 s.
+    std::optional<platform::SelectionRead> readSelectedText();
+    void replaceSelection(std::string text, WriteBack writeBack, Completion completion);
+
+  private:
+    void typeUnicode(const std::string& text);
+    void postKey(platform::KeyCode keyCode, platform::ModifierFlags mods);
+    std::optional<std::string> readSelectionViaClipboard();
+    void complete(Completion completion);
+
+    TextReplacerServices s_;
+};
+
+} // namespace qz::layouts

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qz::platform {
+
+struct FocusedElement {
+    std::optional<std::string> role; // e.g. "AXSecureTextField" for a password field
+    std::optional<std::string> subrole;
+};
+
+struct SelectionRead {
+    std::string text;          // never empty
+    std::string applicationId; // of the focused application; empty when unknown
+    // Replaces the selection in place; empty when the element does not accept writing.
+    // Returns true when the platform reports success.
+    std::function<bool(const std::string&)> writeBack;
+};
+
+// The focused control of the focused application.
+class Accessibility {
+  public:
+    static constexpr const char* secureTextFieldRole = "AXSecureTextField";
+
+    virtual ~Accessibility() = default;
+    // The focused element; none when the query fails or nothing is focused.
+    virtual std::optional<FocusedElement> focusedElement() = 0;
+    // Whether the process may observe and post input.
+    virtual bool isTrusted() = 0;
+    // Whether some program has secure keyboard entry on (a foreign keyboard grab).
+    virtual bool isSecureInputEnabled() = 0;
+    // The selected text of the focused element; none when there is none or it cannot be read.
+    virtual std::optional<SelectionRead> selectedText() = 0;
+};
+
+} // namespace qz::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/KeyCodes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qz::platform {
+
+enum class PhysicalKeyboard { ansi, iso, jis };
+
+struct TranslatedKey {
+    std::string text; // empty for a dead key
+    std::uint32_t deadKeyState = 0;
+};
+
+// What each physical key types in a given layout.
+class KeyTranslator {
+  public:
+    virtual ~KeyTranslator() = default;
+    // The text of the key in the layout with this Shift and dead-key state; empty text when
+    // the layout or key is unknown.
+    virtual TranslatedKey translate(const std::string& sourceId, KeyCode keyCode, bool shift,
+                                    std::uint32_t deadKeyState) = 0;
+    // The hardware keyboard type number.
+    virtual std::uint32_t keyboardType() = 0;
+    // The physical type of that keyboard; iso when unknown.
+    virtual PhysicalKeyboard physicalKeyboard(std::uint32_t keyboardType) = 0;
+};
+
+} // namespace qz::platform
