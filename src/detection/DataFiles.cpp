@@ -1,96 +1,111 @@
 #include "detection/DataFiles.h"
 
+#include "text/UnicodeText.h"
+
 #include <array>
-#include <simdjson.h>
+#include <cstdio>
+#include <memory>
+#include <rapidjson/error/en.h>
+#include <rapidjson/filereadstream.h>
+#include <rapidjson/reader.h>
 #include <unistd.h>
 
 namespace qz::detection {
 namespace {
 
-namespace od = simdjson::ondemand;
+// The word list is tens of megabytes: it is decoded as a stream, straight into
+// its compact set, so the file itself never sits in memory.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
-bool load(const std::filesystem::path& path, simdjson::padded_string& json, std::string& error) {
-    if (simdjson::padded_string::load(path.string()).get(json) != simdjson::SUCCESS) {
+// Only the expected shape is accepted; any other event stops the parse.
+struct ShapeHandler : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, ShapeHandler> {
+    bool Default() { return false; }
+};
+
+struct TrigramHandler : ShapeHandler {
+    TrigramTable table;
+    std::string key;
+    int depth = 0;
+    bool StartObject() { return depth++ == 0; }
+    bool EndObject(rapidjson::SizeType) { return --depth == 0; }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        key.assign(s, n);
+        return text::isValidUtf8(key);
+    }
+    bool number(double value) {
+        table.insert_or_assign(key, value);
+        return true;
+    }
+    bool Int(int v) { return number(v); }
+    bool Uint(unsigned v) { return number(v); }
+    bool Int64(int64_t v) { return number(static_cast<double>(v)); }
+    bool Uint64(uint64_t v) { return number(static_cast<double>(v)); }
+    bool Double(double v) { return number(v); }
+};
+
+struct WordHandler : ShapeHandler {
+    WordSet words;
+    int depth = 0;
+    bool StartArray() { return depth++ == 0; }
+    bool EndArray(rapidjson::SizeType) { return --depth == 0; }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        return words.appendUnindexed(std::string_view(s, n));
+    }
+};
+
+template <typename Handler>
+bool parse(const std::filesystem::path& path, Handler& handler, std::string_view shape,
+           std::string& error) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
         error = path.string() + ": cannot be read";
+        return false;
+    }
+    std::array<char, 1 << 16> buffer{};
+    rapidjson::FileReadStream stream(file.get(), buffer.data(), buffer.size());
+    rapidjson::Reader reader;
+    // Strings are checked for well-formed UTF-8 by the handlers, faster than the reader does.
+    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag;
+    const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
+    if (std::ferror(file.get())) {
+        error = path.string() + ": cannot be read";
+        return false;
+    }
+    if (!result) {
+        error = path.string() + ": not " + std::string(shape) + " (" +
+                rapidjson::GetParseError_En(result.Code()) + " at byte " +
+                std::to_string(result.Offset()) + ")";
         return false;
     }
     return true;
 }
 
-std::string malformed(const std::filesystem::path& path, std::string_view what) {
-    return path.string() + ": not " + std::string(what);
-}
-
-// Whitespace leaves no tokens, so any token left after the value is junk.
-bool hasTrailingContent(od::document& doc) {
-    const char* location = nullptr;
-    return doc.current_location().get(location) == simdjson::SUCCESS;
-}
-
 } // namespace
 
 std::optional<TrigramTable> readTrigramFile(const std::filesystem::path& path, std::string& error) {
-    simdjson::padded_string json;
-    if (!load(path, json, error)) {
+    TrigramHandler handler;
+    if (!parse(path, handler, "a JSON object of numbers", error)) {
         return std::nullopt;
     }
-    od::parser parser;
-    od::document doc;
-    od::object object;
-    if (parser.iterate(json).get(doc) != simdjson::SUCCESS ||
-        doc.get_object().get(object) != simdjson::SUCCESS) {
-        error = malformed(path, "a JSON object");
-        return std::nullopt;
-    }
-    TrigramTable table;
-    for (auto member : object) {
-        od::field field;
-        std::string_view key;
-        double value = 0;
-        if (std::move(member).get(field) != simdjson::SUCCESS ||
-            field.unescaped_key().get(key) != simdjson::SUCCESS ||
-            field.value().get_double().get(value) != simdjson::SUCCESS) {
-            error = malformed(path, "a JSON object of numbers");
-            return std::nullopt;
-        }
-        table.insert_or_assign(std::string(key), value);
-    }
-    if (hasTrailingContent(doc)) {
-        error = malformed(path, "a single JSON object");
-        return std::nullopt;
-    }
-    return table;
+    return std::move(handler.table);
 }
 
 std::optional<WordSet> readWordFile(const std::filesystem::path& path, std::string& error) {
-    simdjson::padded_string json;
-    if (!load(path, json, error)) {
+    WordHandler handler;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) {
+        // Packed Russian words take a little over half the bytes of their JSON.
+        handler.words.reserve(size * 6 / 10);
+    }
+    if (!parse(path, handler, "a JSON array of strings", error)) {
         return std::nullopt;
     }
-    od::parser parser;
-    od::document doc;
-    od::array array;
-    if (parser.iterate(json).get(doc) != simdjson::SUCCESS ||
-        doc.get_array().get(array) != simdjson::SUCCESS) {
-        error = malformed(path, "a JSON array");
-        return std::nullopt;
-    }
-    WordSet words;
-    // A rough guess from the file size keeps the index from growing step by step.
-    words.reserve(json.size() / 16, json.size());
-    for (auto element : array) {
-        std::string_view word;
-        if (element.get_string().get(word) != simdjson::SUCCESS) {
-            error = malformed(path, "a JSON array of strings");
-            return std::nullopt;
-        }
-        words.insert(word);
-    }
-    if (hasTrailingContent(doc)) {
-        error = malformed(path, "a single JSON array");
-        return std::nullopt;
-    }
-    return words;
+    handler.words.indexPending();
+    return std::move(handler.words);
 }
 
 std::filesystem::path executableDirectory() {

@@ -5,6 +5,7 @@
 #include "text/UnicodeText.h"
 
 #include <cstdlib>
+#include <future>
 #include <limits>
 #include <system_error>
 

@@ -37,6 +37,9 @@ class DynamicKeymap {
     const detection::CharMap& ruToEn() const;
 
   private:
+    // The key's text; for a dead key, what its second press types.
+    std::string keyText(const std::string& sourceId, platform::KeyCode keyCode, bool shift);
+
     platform::InputSources& sources_;
     platform::KeyTranslator& translator_;
     std::shared_ptr<const detection::CharMap> enToRu_;

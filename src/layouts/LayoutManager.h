@@ -12,7 +12,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qz::settings {
 class AppSettings;
@@ -40,7 +42,11 @@ class LayoutManager {
   private:
     void verifySelect(bool cyrillic, std::string sourceId);
     std::optional<std::string> languageFromSystemPrefs();
+    // Stores the layout as the script's last one, unless it already is.
     void remember(bool cyrillic, const std::string& id);
+    // The enabled layouts that can be selected.
+    std::vector<platform::InputSource> enabledKeyboardSources();
+    void rebuildKeymap();
 
     platform::InputSources& sources_;
     DynamicKeymap& keymap_;
@@ -55,5 +61,9 @@ class LayoutManager {
 
 // Lower-cased, letters and numbers only: "Russian - PC" -> "russianpc".
 std::string nameKey(std::string_view name);
+
+// Cyrillic for a Russian layout, Latin for any other ASCII-capable one, else other
+// (Ukrainian and Greek are other).
+Script scriptOf(const platform::InputSource& source);
 
 } // namespace qz::layouts

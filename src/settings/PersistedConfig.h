@@ -29,6 +29,8 @@ struct PersistedConfig {
     std::int64_t totalConversions = 0;
 
     static PersistedConfig defaults();
+
+    bool operator==(const PersistedConfig&) const = default;
 };
 
 // Compact UTF-8 JSON with the fifteen keys.

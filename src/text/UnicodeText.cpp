@@ -185,6 +185,19 @@ bool isAsciiDigit(std::string_view character) {
     return character.size() == 1 && character[0] >= '0' && character[0] <= '9';
 }
 
+bool hasControlCharacter(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto [scalar, length] = decodeAt(text, pos);
+        const auto category = categoryOf(scalar);
+        if (category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_CF) {
+            return true;
+        }
+        pos += length;
+    }
+    return false;
+}
+
 bool hasCyrillic(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -40,6 +40,9 @@ bool isLowercase(std::string_view character);
 // A single scalar "0"…"9".
 bool isAsciiDigit(std::string_view character);
 
+// Any scalar of general category Cc or Cf (control, format).
+bool hasControlCharacter(std::string_view text);
+
 // Any scalar in U+0400…U+04FF.
 bool hasCyrillic(std::string_view text);
 

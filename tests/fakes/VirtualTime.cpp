@@ -106,7 +106,7 @@ void VirtualTime::advance(double seconds) {
         bool progressed = true;
         while (progressed) {
             progressed = logQueue.runAll();
-            progressed = synthQueue.runAll() || progressed;
+            progressed = (!holdSynth && synthQueue.runAll()) || progressed;
             progressed = mainQueue.runDue() || progressed;
         }
         // A typing job that slept may have carried time past the target.

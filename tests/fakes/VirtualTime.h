@@ -77,6 +77,8 @@ class VirtualTime {
     // Runs everything that is ready now, without moving time.
     void settle() { advance(0); }
     double now() const { return clock.now(); }
+    // While held, typing jobs wait (a replacement still in progress).
+    bool holdSynth = false;
 
     VirtualClock clock;
     VirtualMainQueue mainQueue;

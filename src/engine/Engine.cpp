@@ -1,0 +1,208 @@
+#include "engine/Engine.h"
+
+#include "detection/LayoutData.h"
+#include "layouts/LayoutManager.h"
+#include "layouts/TextReplacer.h"
+#include "log/Log.h"
+#include "settings/AppSettings.h"
+
+namespace qz::engine {
+namespace {
+Engine* sharedEngine = nullptr;
+} // namespace
+
+Engine::Engine(EngineServices services)
+    : s_(services),
+      eventTap_(*this, services.inputHook, services.settings, services.clock, services.mainQueue) {}
+
+Engine::~Engine() {
+    if (watchdogTimer_) {
+        watchdogTimer_->cancel();
+    }
+    if (undoExpiry_) {
+        undoExpiry_->cancel();
+    }
+    eventTap_.stop();
+    if (sharedEngine == this) {
+        sharedEngine = nullptr;
+    }
+}
+
+Engine* Engine::shared() {
+    return sharedEngine;
+}
+void Engine::installShared(Engine* engine) {
+    sharedEngine = engine;
+}
+
+void Engine::start() {
+    s_.layout.warmUp();
+    s_.replacer.warmUp();
+    const bool ok = eventTap_.start();
+    isTapActive_ = ok;
+    notify(EngineProperty::isTapActive);
+    qzLog(ok ? "engine: EventTap запущен"
+             : "engine: не удалось запустить EventTap (ожидание Accessibility)");
+    if (watchdogTimer_) {
+        watchdogTimer_->cancel();
+    }
+    watchdogTimer_ =
+        s_.mainQueue.postRepeating(watchdogPeriod, lifetime_.guard([this] { watchdogTick(); }));
+    updateFrontmostApp();
+    statusChanged();
+}
+
+void Engine::watchdogTick() {
+    if (isTapActive_) {
+        eventTap_.ensureEnabled();
+        return;
+    }
+    if (!s_.accessibility.isTrusted()) {
+        return;
+    }
+    if (eventTap_.start()) {
+        isTapActive_ = true;
+        notify(EngineProperty::isTapActive);
+        statusChanged();
+        qzLog("engine: EventTap восстановлен после выдачи прав");
+    }
+}
+
+void Engine::stop() {
+    if (watchdogTimer_) {
+        watchdogTimer_->cancel();
+        watchdogTimer_.reset();
+    }
+    eventTap_.stop();
+    isTapActive_ = false;
+    notify(EngineProperty::isTapActive);
+    statusChanged();
+}
+
+void Engine::setPaused(bool paused) {
+    isPaused_ = paused;
+    buffer_.clear();
+    wordStartMissed_ = false;
+    clearUndoRecord();
+    notify(EngineProperty::isPaused);
+    statusChanged();
+    qzLog(std::string("engine: пауза=") + (paused ? "true" : "false"));
+}
+
+void Engine::updateFrontmostApp() {
+    const auto app = s_.workspace.frontmostApplication();
+    if (!app) {
+        return;
+    }
+    frontmostBundleID_ = app->id;
+    frontmostAppName_ = app->name.empty() ? frontmostBundleID_ : app->name;
+    notify(EngineProperty::frontmostApp);
+}
+
+bool Engine::isFrontmostExcluded() const {
+    if (frontmostBundleID_.empty()) {
+        return false;
+    }
+    return s_.settings.excludedBundleSet().contains(frontmostBundleID_);
+}
+
+void Engine::handleMouseOrAppChange() {
+    buffer_.clear();
+    wordStartMissed_ = false;
+    clearUndoRecord();
+}
+
+void Engine::triggerDemoHUD() {
+    if (onFlashStatusIcon) {
+        onFlashStatusIcon();
+    }
+    s_.hud.show(true, "ghbdtn", "привет", false);
+}
+
+double Engine::secondsSinceLastKeystroke() const {
+    if (lastKeystrokeAt_ <= 0) {
+        return idleBeforeAnyKey;
+    }
+    return s_.clock.now() - lastKeystrokeAt_;
+}
+
+// A completion that never arrives must not keep the engine deaf for long.
+bool Engine::releaseExpiredMute() {
+    if (!muted_) {
+        return true;
+    }
+    if (s_.clock.now() - mutedAt_ > muteTimeout) {
+        muted_ = false;
+        return true;
+    }
+    return false;
+}
+
+void Engine::enterMuted() {
+    muted_ = true;
+    mutedAt_ = s_.clock.now();
+}
+
+void Engine::endMuted() {
+    s_.mainQueue.postAfter(muteReleaseDelay, lifetime_.guard([this] { muted_ = false; }));
+}
+
+std::function<void()> Engine::mutedCompletion() {
+    return lifetime_.guard([this] { endMuted(); });
+}
+
+void Engine::setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin) {
+    lastAutoRecord_ = std::move(record);
+    lastAutoOrigin_ = origin;
+    if (undoExpiry_) {
+        undoExpiry_->cancel();
+        undoExpiry_.reset();
+    }
+    // Esc is only worth claiming from the other applications while it can undo.
+    const bool undoPossible = lastAutoRecord_.has_value() && s_.settings.escUndoEnabled();
+    s_.inputHook.setEscapeConsumable(undoPossible);
+    if (undoPossible) {
+        undoExpiry_ = s_.mainQueue.postAfter(
+            undoWindow, lifetime_.guard([this] { s_.inputHook.setEscapeConsumable(false); }));
+    }
+}
+
+void Engine::publishConversion(LastConversionRecord record) {
+    s_.mainQueue.post(lifetime_.guard([this, record = std::move(record)] {
+        lastConversion_ = record;
+        notify(EngineProperty::lastConversion);
+        s_.settings.recordConversion();
+    }));
+}
+
+void Engine::announce(bool toCyrillic, const std::string& from, const std::string& to,
+                      bool isUndo) {
+    if (onFlashStatusIcon) {
+        onFlashStatusIcon();
+    }
+    if (s_.settings.showSwitchHUD()) {
+        s_.hud.show(toCyrillic, from, to, isUndo);
+    }
+    if (s_.settings.playSound()) {
+        s_.sound.play("Tink");
+    }
+}
+
+bool Engine::isValidTarget(std::string_view candidate, bool toCyrillic) const {
+    return toCyrillic ? s_.data.wordsRu().contains(candidate)
+                      : s_.data.wordsEn().contains(candidate);
+}
+
+void Engine::notify(EngineProperty property) {
+    if (onChange) {
+        onChange(property);
+    }
+}
+
+void Engine::statusChanged() {
+    if (onStatusChange) {
+        onStatusChange();
+    }
+}
+
+} // namespace qz::engine

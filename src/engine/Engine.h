@@ -1,0 +1,149 @@
+#pragma once
+
+// Turns key presses into conversions: the key intake, the word-boundary
+// correction, manual conversion and the Esc undo. Runs on the main thread.
+
+#include "engine/EventTap.h"
+#include "engine/KeystrokeBuffer.h"
+#include "engine/LastConversionRecord.h"
+#include "platform/Accessibility.h"
+#include "platform/Clock.h"
+#include "platform/InputHook.h"
+#include "platform/Lifetime.h"
+#include "platform/MainQueue.h"
+#include "platform/Sound.h"
+#include "platform/SwitchHud.h"
+#include "platform/Workspace.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qz::detection {
+class LayoutData;
+}
+namespace qz::layouts {
+class DynamicKeymap;
+class LayoutManager;
+class SecureInputPolicy;
+class TextReplacer;
+} // namespace qz::layouts
+namespace qz::settings {
+class AppSettings;
+}
+
+namespace qz::engine {
+
+struct EngineServices {
+    platform::Clock& clock;
+    platform::MainQueue& mainQueue;
+    platform::InputHook& inputHook;
+    platform::Workspace& workspace;
+    platform::Accessibility& accessibility;
+    platform::Sound& sound;
+    platform::SwitchHud& hud;
+    layouts::LayoutManager& layout;
+    layouts::DynamicKeymap& dynamicKeymap;
+    layouts::TextReplacer& replacer;
+    layouts::SecureInputPolicy& policy;
+    settings::AppSettings& settings;
+    const detection::LayoutData& data;
+};
+
+// The observable properties, for the views.
+enum class EngineProperty { isTapActive, isPaused, lastConversion, frontmostApp };
+
+class Engine {
+  public:
+    static constexpr double muteTimeout = 1.2;
+    static constexpr double muteReleaseDelay = 0.035;
+    static constexpr double watchdogPeriod = 2.5;
+    static constexpr double undoWindow = 3.5;
+    static constexpr double idleBeforeAnyKey = 9999;
+
+    explicit Engine(EngineServices services);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The process-wide instance, installed by the composition root.
+    static Engine* shared();
+    static void installShared(Engine* engine);
+
+    void start();
+    void stop();
+    void setPaused(bool paused);
+    void updateFrontmostApp();
+    bool isFrontmostExcluded() const;
+    // True drops the key event.
+    bool handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
+                       platform::ModifierFlags flags);
+    void handleMouseOrAppChange();
+    void handleManualHotkey();
+    void triggerDemoHUD();
+    double secondsSinceLastKeystroke() const;
+
+    bool isTapActive() const { return isTapActive_; }
+    bool isPaused() const { return isPaused_; }
+    const std::optional<LastConversionRecord>& lastConversion() const { return lastConversion_; }
+    const std::string& frontmostAppName() const { return frontmostAppName_; }
+    const std::string& frontmostBundleID() const { return frontmostBundleID_; }
+    const KeystrokeBuffer& buffer() const { return buffer_; }
+    EventTap& eventTap() { return eventTap_; }
+    bool isMuted() const { return muted_; }
+    const std::optional<LastConversionRecord>& lastAutoRecord() const { return lastAutoRecord_; }
+
+    std::function<void()> onFlashStatusIcon;
+    std::function<void()> onStatusChange;
+    std::function<void(EngineProperty)> onChange;
+
+  private:
+    // How a record that Esc may undo came about, beyond its fields.
+    struct UndoOrigin {
+        bool endedWithReturn = false; // the replacement pressed Return after the word
+        bool fromCurrentWord = false; // a manual conversion of the word at the caret
+    };
+
+    bool handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode);
+    void noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
+                           platform::ModifierFlags flags);
+    void convertSelection(const std::string& text,
+                          std::function<bool(const std::string&)> writeBack);
+    void convertBufferWord();
+    bool detectManualDirection(const std::string& text);
+    void performEscUndo(const LastConversionRecord& record, UndoOrigin origin);
+
+    bool releaseExpiredMute();
+    void enterMuted();
+    void endMuted();
+    std::function<void()> mutedCompletion();
+    void setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin);
+    void clearUndoRecord() { setUndoRecord(std::nullopt, UndoOrigin{}); }
+    void publishConversion(LastConversionRecord record);
+    void announce(bool toCyrillic, const std::string& from, const std::string& to, bool isUndo);
+    void watchdogTick();
+    void notify(EngineProperty property);
+    void statusChanged();
+    bool isValidTarget(std::string_view candidate, bool toCyrillic) const;
+
+    EngineServices s_;
+    KeystrokeBuffer buffer_;
+    EventTap eventTap_;
+    bool isTapActive_ = false;
+    bool isPaused_ = false;
+    std::optional<LastConversionRecord> lastConversion_;
+    std::string frontmostAppName_;
+    std::string frontmostBundleID_;
+    bool muted_ = false;
+    double mutedAt_ = 0;
+    std::shared_ptr<platform::ScheduledTask> watchdogTimer_;
+    std::optional<LastConversionRecord> lastAutoRecord_;
+    UndoOrigin lastAutoOrigin_;
+    std::shared_ptr<platform::ScheduledTask> undoExpiry_;
+    double lastKeystrokeAt_ = 0;
+    bool wordStartMissed_ = false; // the current word began while we were typing
+    platform::LifetimeToken lifetime_;
+};
+
+} // namespace qz::engine

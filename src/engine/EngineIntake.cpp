@@ -1,0 +1,120 @@
+#include "detection/LayoutData.h"
+#include "engine/Engine.h"
+#include "settings/AppSettings.h"
+#include "text/UnicodeText.h"
+
+#include <array>
+
+namespace qz::engine {
+namespace {
+
+namespace Key = platform::Key;
+
+constexpr platform::ModifierFlags kResetModifiers =
+    platform::Modifier::command | platform::Modifier::control;
+
+constexpr std::array<platform::KeyCode, 10> kCaretJumpKeys = {
+    Key::left, Key::right,  Key::down,     Key::up,     Key::home,
+    Key::end,  Key::pageUp, Key::pageDown, Key::escape, Key::forwardDelete};
+
+bool isCaretJump(platform::KeyCode keyCode) {
+    for (const auto k : kCaretJumpKeys) {
+        if (k == keyCode) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* boundaryCharacter(platform::KeyCode keyCode) {
+    switch (keyCode) {
+    case Key::returnKey:
+    case Key::keypadEnter:
+        return "\n";
+    case Key::tab:
+        return "\t";
+    case Key::space:
+        return " ";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// A key that reaches the application while a replacement is being typed is not
+// in the buffer, so what the buffer holds no longer matches the screen. Editing
+// keys leave the current word unknown until the next boundary; a boundary key
+// starts afresh. Without this the rest of a word would be converted alone.
+void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
+                               platform::ModifierFlags flags) {
+    if (isPaused_ || isFrontmostExcluded()) {
+        return;
+    }
+    if (boundaryCharacter(keyCode) != nullptr) {
+        buffer_.clear();
+        wordStartMissed_ = false;
+        return;
+    }
+    const bool editsText = keyCode == Key::deleteBackward ||
+                           ((flags & kResetModifiers) == 0 && !chars.empty() &&
+                            !text::hasControlCharacter(chars) && !isCaretJump(keyCode));
+    if (editsText) {
+        buffer_.clear();
+        wordStartMissed_ = true;
+    }
+}
+
+bool Engine::handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
+                           platform::ModifierFlags flags) {
+    const double now = s_.clock.now();
+    lastKeystrokeAt_ = now;
+    if (!releaseExpiredMute()) {
+        noteKeyWhileMuted(chars, keyCode, flags);
+        return false;
+    }
+    if (isPaused_ || isFrontmostExcluded() || !s_.data.isLoaded()) {
+        return false;
+    }
+    if (keyCode == Key::escape && s_.settings.escUndoEnabled() && lastAutoRecord_ &&
+        now - lastAutoRecord_->timestamp <= undoWindow) {
+        const LastConversionRecord record = *lastAutoRecord_;
+        const UndoOrigin origin = lastAutoOrigin_;
+        clearUndoRecord();
+        performEscUndo(record, origin);
+        return true;
+    }
+    if (lastAutoRecord_) {
+        clearUndoRecord();
+    }
+    if ((flags & kResetModifiers) != 0) {
+        buffer_.clear();
+        wordStartMissed_ = false;
+        return false;
+    }
+    if (keyCode == Key::deleteBackward) {
+        buffer_.backspace();
+        return false;
+    }
+    if (isCaretJump(keyCode)) {
+        buffer_.markCaretJump();
+        wordStartMissed_ = false;
+        return false;
+    }
+    if (const char* boundary = boundaryCharacter(keyCode)) {
+        if (wordStartMissed_) {
+            // The start of this word passed while we were typing: it is unknown.
+            wordStartMissed_ = false;
+            buffer_.clear();
+            return false;
+        }
+        return handleWordBoundary(boundary, keyCode);
+    }
+    if (chars.empty() || text::hasControlCharacter(chars)) {
+        return false;
+    }
+    buffer_.append(chars);
+    return false;
+}
+
+} // namespace qz::engine

@@ -1,0 +1,62 @@
+#include "detection/LayoutData.h"
+#include "engine/Engine.h"
+#include "engine/WordCorrection.h"
+#include "layouts/LayoutManager.h"
+#include "layouts/TextReplacer.h"
+#include "log/Log.h"
+#include "settings/AppSettings.h"
+#include "text/UnicodeText.h"
+
+namespace qz::engine {
+
+bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode) {
+    const std::string prev = buffer_.lastWord();
+    const std::optional<std::string> earlier = buffer_.prevWord();
+    const bool afterCaretJump = buffer_.consumeCaretJumpFlag();
+    const std::string word = buffer_.currentWord();
+    buffer_.boundary(boundary);
+
+    if (!s_.settings.autoSwitchEnabled() || word.empty()) {
+        return false;
+    }
+    if (s_.layout.currentScript() == layouts::Script::other) {
+        return false;
+    }
+    const auto correction = correctFinishedWord(
+        s_.data,
+        {.word = word,
+         .prev = prev.empty() ? std::nullopt : std::optional<std::string_view>(prev),
+         .earlier = earlier ? std::optional<std::string_view>(*earlier) : std::nullopt,
+         .afterCaretJump = afterCaretJump},
+        s_.settings.userExceptionSet());
+    if (!correction) {
+        return false;
+    }
+    const bool toCyrillic = correction->toCyrillic;
+    const std::string& converted = correction->converted;
+    const bool isReturn =
+        keyCode == platform::Key::keypadEnter || keyCode == platform::Key::returnKey;
+    std::string typed = isReturn ? converted : converted + boundary;
+    int deleteCount = static_cast<int>(text::graphemeCount(word));
+
+    enterMuted();
+    buffer_.applyConvertedLast(converted);
+    s_.layout.selectLayout(toCyrillic);
+
+    LastConversionRecord record{word, converted, isReturn ? "" : boundary, toCyrillic,
+                                s_.clock.now()};
+    setUndoRecord(record, {.endedWithReturn = isReturn});
+    publishConversion(record);
+
+    // The boundary key itself passes, so it is erased with the word and typed again.
+    if (!isReturn) {
+        deleteCount += 1;
+    }
+    s_.replacer.replace(deleteCount, std::move(typed), isReturn, mutedCompletion());
+
+    announce(toCyrillic, word, converted, false);
+    qzLog("auto: «" + word + "» → «" + converted + "» (" + (toCyrillic ? "EN→RU" : "RU→EN") + ")");
+    return isReturn;
+}
+
+} // namespace qz::engine

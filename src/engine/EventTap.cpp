@@ -1,0 +1,150 @@
+#include "engine/EventTap.h"
+
+#include "engine/Engine.h"
+#include "log/Log.h"
+#include "settings/AppSettings.h"
+
+namespace qz::engine {
+namespace {
+
+namespace Key = platform::Key;
+using platform::Modifier::command;
+using platform::Modifier::control;
+using platform::Modifier::option;
+using platform::Modifier::shift;
+
+constexpr platform::ModifierFlags kHotkeyMask = shift | control | option | command;
+constexpr platform::ModifierFlags kDoubleShiftBlockers = control | option | command;
+
+std::optional<platform::Hotkey> combinationFor(settings::SecondaryHotkey hotkey) {
+    switch (hotkey) {
+    case settings::SecondaryHotkey::optionSpace:
+        return platform::Hotkey{Key::space, option};
+    case settings::SecondaryHotkey::ctrlShiftL:
+        return platform::Hotkey{Key::l, control | shift};
+    case settings::SecondaryHotkey::optionR:
+        return platform::Hotkey{Key::r, option};
+    case settings::SecondaryHotkey::disabled:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+EventTap::EventTap(Engine& handler, platform::InputHook& hook, settings::AppSettings& settings,
+                   platform::Clock& clock, platform::MainQueue& mainQueue)
+    : handler_(&handler), hook_(hook), settings_(settings), clock_(clock), mainQueue_(mainQueue) {}
+
+EventTap::~EventTap() {
+    stop();
+}
+
+bool EventTap::start() {
+    if (installed_) {
+        return true;
+    }
+    if (!hook_.start(*this)) {
+        return false;
+    }
+    installed_ = true;
+    syncHotkey();
+    return true;
+}
+
+void EventTap::stop() {
+    if (installed_) {
+        hook_.stop();
+        installed_ = false;
+    }
+}
+
+void EventTap::ensureEnabled() {
+    if (installed_ && !hook_.isEnabled()) {
+        hook_.enable();
+        qzLog("tap: автовосстановление tapEnable");
+    }
+}
+
+bool EventTap::syncHotkey() {
+    if (!installed_) {
+        return true;
+    }
+    const auto hotkey = combinationFor(settings_.secondaryHotkey());
+    const bool claimed = hook_.setHotkey(hotkey);
+    if (!claimed) {
+        qzLog("tap: сочетание " + std::string(settings::title(settings_.secondaryHotkey())) +
+              " занято другой программой");
+    }
+    return claimed;
+}
+
+bool EventTap::isSecondaryHotkey(const platform::KeyEvent& event) const {
+    const auto hotkey = combinationFor(settings_.secondaryHotkey());
+    return hotkey && event.keyCode == hotkey->keyCode &&
+           (event.flags & kHotkeyMask) == hotkey->modifiers;
+}
+
+void EventTap::queueManualConversion() {
+    // Runs after the hook's callback returned: the selection read may take a while.
+    mainQueue_.post(lifetime_.guard([this] { handler_->handleManualHotkey(); }));
+}
+
+bool EventTap::handleKeyDown(const platform::KeyEvent& event) {
+    if (event.ownSynthetic || handler_ == nullptr) {
+        return false;
+    }
+    shiftDownClean_ = false;
+    if (isSecondaryHotkey(event)) {
+        queueManualConversion();
+        return true;
+    }
+    return handler_->handleKeyDown(event.chars, event.keyCode, event.flags);
+}
+
+void EventTap::handleKeyUp(const platform::KeyEvent&) {}
+
+void EventTap::handleModifiersChanged(const platform::ModifierEvent& event) {
+    if (event.ownSynthetic || handler_ == nullptr || !settings_.doubleShiftEnabled()) {
+        return;
+    }
+    const bool isShiftKey = event.keyCode == Key::leftShift || event.keyCode == Key::rightShift;
+    if (!isShiftKey || (event.flags & kDoubleShiftBlockers) != 0) {
+        shiftDownClean_ = false;
+        return;
+    }
+    if ((event.flags & shift) != 0) {
+        shiftDownClean_ = true;
+        return;
+    }
+    if (!shiftDownClean_) {
+        return;
+    }
+    shiftDownClean_ = false;
+    const double now = clock_.now();
+    if (now - lastCleanShiftTapAt_ <= doubleShiftMaxGap) {
+        lastCleanShiftTapAt_ = 0;
+        queueManualConversion();
+    } else {
+        lastCleanShiftTapAt_ = now;
+    }
+}
+
+void EventTap::handleMouseDown(bool ownSynthetic) {
+    if (ownSynthetic || handler_ == nullptr) {
+        return;
+    }
+    shiftDownClean_ = false;
+    handler_->handleMouseOrAppChange();
+}
+
+void EventTap::handleHookDisabled(platform::HookDisabledReason reason) {
+    if (!installed_) {
+        return;
+    }
+    hook_.enable();
+    qzLog(std::string("tap: re-enabled after ") +
+          (reason == platform::HookDisabledReason::timeout ? "timeout" : "userInput"));
+}
+
+} // namespace qz::engine

@@ -1,0 +1,168 @@
+#include "layouts/TextReplacer.h"
+
+#include "layouts/Utf8Scalars.h"
+#include "log/Log.h"
+#include "text/UnicodeText.h"
+
+namespace qz::layouts {
+namespace {
+
+constexpr double keyHoldPause = 0.0009;
+constexpr double afterTextPause = 0.0008;
+constexpr double beforeErasePause = 0.009;
+constexpr double afterBackspacePause = 0.0018;
+constexpr double beforeReturnPause = 0.0018;
+constexpr double clipboardPollInterval = 0.01;
+
+bool typesSelection(const std::string& applicationId) {
+    for (const char* app : TextReplacer::typedSelectionApps) {
+        if (applicationId.find(app) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TextReplacer::TextReplacer(TextReplacerServices services) : s_(services) {}
+
+void TextReplacer::warmUp() {
+    // Events are made per job; nothing to prepare ahead.
+}
+
+void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
+                           Completion completion) {
+    // An own field is edited directly, without key events, so its Return arrives as a
+    // line break at the end of the inserted text.
+    if (replaceInOwnField(deleteCount, thenReturn ? text + "\n" : text)) {
+        complete(std::move(completion));
+        return;
+    }
+    s_.synthQueue.async([this, deleteCount, text = std::move(text), thenReturn,
+                         completion = std::move(completion)]() mutable {
+        if (!s_.policy.canWrite()) {
+            qzLog("synth: заблокировано SecureInputPolicy");
+            complete(std::move(completion));
+            return;
+        }
+        if (!s_.keyboard.beginJob()) {
+            qzLog("synth: клавиатура захвачена другой программой, набор пропущен");
+            complete(std::move(completion));
+            return;
+        }
+        if (deleteCount > 0) {
+            s_.clock.sleepFor(beforeErasePause);
+            for (int i = 0; i < deleteCount; ++i) {
+                s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
+                s_.clock.sleepFor(keyHoldPause);
+                s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
+                s_.clock.sleepFor(afterBackspacePause);
+            }
+        }
+        typeUnicode(text);
+        if (thenReturn) {
+            s_.clock.sleepFor(beforeReturnPause);
+            postKey(platform::Key::returnKey, 0);
+        }
+        s_.keyboard.endJob();
+        complete(std::move(completion));
+    });
+}
+
+bool TextReplacer::replaceInOwnField(int deleteCount, const std::string& text) {
+    if (s_.ownField == nullptr) {
+        return false;
+    }
+    bool replaced = false;
+    const auto edit = [&] {
+        replaced = s_.ownField->replaceBeforeCaret(deleteCount < 1 ? 0 : deleteCount, text);
+    };
+    if (s_.mainQueue.isMainThread()) {
+        edit();
+    } else {
+        s_.mainQueue.runSync(edit);
+    }
+    return replaced;
+}
+
+std::optional<platform::SelectionRead> TextReplacer::readSelectedText() {
+    if (auto selection = s_.accessibility.selectedText(); selection && !selection->text.empty()) {
+        if (typesSelection(selection->applicationId)) {
+            selection->writeBack = nullptr;
+        }
+        return selection;
+    }
+    auto text = readSelectionViaClipboard();
+    if (!text) {
+        return std::nullopt;
+    }
+    return platform::SelectionRead{std::move(*text), {}, nullptr};
+}
+
+std::optional<std::string> TextReplacer::readSelectionViaClipboard() {
+    const auto saved = s_.clipboard.snapshot();
+    const auto countBefore = s_.clipboard.changeCount();
+    if (!s_.keyboard.beginJob()) {
+        return std::nullopt;
+    }
+    postKey(platform::Key::c, platform::Modifier::command);
+    s_.keyboard.endJob();
+    const double deadline = s_.clock.now() + clipboardTimeout;
+    while (s_.clipboard.changeCount() == countBefore && s_.clock.now() < deadline) {
+        s_.clock.sleepFor(clipboardPollInterval);
+    }
+    if (s_.clipboard.changeCount() == countBefore) {
+        return std::nullopt; // nothing was copied, so nothing to restore
+    }
+    auto copied = s_.clipboard.plainText();
+    s_.clipboard.clear();
+    if (!saved.empty()) {
+        s_.clipboard.write(saved);
+    }
+    if (!copied || copied->empty() || text::graphemeCount(*copied) > maxClipboardSelection) {
+        return std::nullopt;
+    }
+    return copied;
+}
+
+void TextReplacer::replaceSelection(std::string text, WriteBack writeBack, Completion completion) {
+    if (writeBack && writeBack(text)) {
+        complete(std::move(completion));
+        return;
+    }
+    s_.synthQueue.async(
+        [this, text = std::move(text), completion = std::move(completion)]() mutable {
+            // Typing over the selection replaces it: no erasing first.
+            if (s_.policy.canWrite() && s_.keyboard.beginJob()) {
+                typeUnicode(text);
+                s_.keyboard.endJob();
+            }
+            complete(std::move(completion));
+        });
+}
+
+void TextReplacer::typeUnicode(const std::string& text) {
+    // A run ends one unit short rather than split a surrogate pair: half a pair
+    // is no character and applications drop or mangle it.
+    for (const auto run : utf16Runs(text, maxUnitsPerTextEvent)) {
+        const std::string piece(run);
+        s_.keyboard.postText(piece, true);
+        s_.keyboard.postText(piece, false);
+        s_.clock.sleepFor(afterTextPause);
+    }
+}
+
+void TextReplacer::postKey(platform::KeyCode keyCode, platform::ModifierFlags mods) {
+    s_.keyboard.postKey(keyCode, true, mods);
+    s_.clock.sleepFor(keyHoldPause);
+    s_.keyboard.postKey(keyCode, false, mods);
+}
+
+void TextReplacer::complete(Completion completion) {
+    if (completion) {
+        s_.mainQueue.post(std::move(completion));
+    }
+}
+
+} // namespace qz::layouts

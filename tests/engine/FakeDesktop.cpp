@@ -1,0 +1,167 @@
+#include "engine/FakeDesktop.h"
+
+#include "text/UnicodeText.h"
+
+namespace qz::testing {
+namespace {
+
+namespace Key = platform::Key;
+using platform::Modifier::command;
+using platform::Modifier::control;
+using platform::Modifier::option;
+using platform::Modifier::shift;
+
+} // namespace
+
+FakeDesktop::FakeDesktop(const detection::LayoutData& data) : data_(data) {
+    keyboard.attachClipboard(clipboard);
+    keyboard.attachClock(time.clock);
+    // Our own typing reaches the input hook first, marked as ours.
+    keyboard.onPost = [this](const fakes::PostedEvent& e) {
+        if (e.kind != fakes::PostedEvent::Kind::key || !e.down) {
+            return;
+        }
+        hook.keyDown({e.keyCode, e.flags, {}, true});
+    };
+    sources.notifyVia = &time.mainQueue;
+    settings::SettingsPaths paths{home / "config/QZ Reraduvu/config.json",
+                                  home / "data/QZ Reraduvu/qz_reraduvu_config",
+                                  home / "config/autostart/forge.qz.reraduvu.desktop"};
+    settings_ = std::make_unique<settings::AppSettings>(paths, "/usr/bin/qz-reraduvu");
+}
+
+FakeDesktop::~FakeDesktop() {
+    engine_.reset();
+    replacer_.reset();
+    layout_.reset();
+    keymap_.reset();
+}
+
+void FakeDesktop::start() {
+    keymap_ = std::make_unique<layouts::DynamicKeymap>(sources, translator);
+    layout_ =
+        std::make_unique<layouts::LayoutManager>(sources, *keymap_, *settings_, time.mainQueue);
+    policy_ = std::make_unique<layouts::SecureInputPolicy>(accessibility);
+    replacer_ = std::make_unique<layouts::TextReplacer>(
+        layouts::TextReplacerServices{keyboard, time.synthQueue, time.mainQueue, time.clock,
+                                      *policy_, accessibility, clipboard, nullptr});
+    engine_ = std::make_unique<engine::Engine>(
+        engine::EngineServices{time.clock, time.mainQueue, hook, workspace, accessibility, sound,
+                               hud, *layout_, *keymap_, *replacer_, *policy_, *settings_, data_});
+    sources.setChangeObserver([this] { layout_->noteExternalLayoutChange(); });
+    workspace.setActivationObserver([this] {
+        engine_->updateFrontmostApp();
+        engine_->handleMouseOrAppChange();
+    });
+    engine_->start();
+    time.settle();
+}
+
+std::string FakeDesktop::activeLayout() const {
+    return sources.currentId.value_or("");
+}
+
+bool FakeDesktop::press(platform::KeyCode key, platform::ModifierFlags modifiers) {
+    const bool shifted = (modifiers & shift) != 0;
+    if (shifted) {
+        hook.modifiersChanged({Key::leftShift, modifiers, false});
+    }
+    const auto translated = translator.translate(activeLayout(), key, shifted, 0);
+    const platform::KeyEvent event{key, modifiers, translated.text, false};
+    lastPressDropped_ = hook.keyDown(event);
+    if (!lastPressDropped_) {
+        showOnScreen(key, modifiers, translated.text);
+    }
+    hook.keyUp(event);
+    if (shifted) {
+        hook.modifiersChanged({Key::leftShift, modifiers & ~shift, false});
+    }
+    time.advance(keyInterval);
+    return lastPressDropped_;
+}
+
+void FakeDesktop::showOnScreen(platform::KeyCode key, platform::ModifierFlags modifiers,
+                               const std::string& chars) {
+    switch (key) {
+    case Key::deleteBackward:
+        field.backspace();
+        return;
+    case Key::returnKey:
+    case Key::keypadEnter:
+        field.type("\n");
+        return;
+    case Key::tab:
+        field.type("\t");
+        return;
+    case Key::space:
+        field.type(" ");
+        return;
+    default:
+        break;
+    }
+    // Shortcuts and navigation keys change no text in this field.
+    if ((modifiers & (command | control | option)) != 0 || chars.empty() ||
+        text::hasControlCharacter(chars)) {
+        return;
+    }
+    field.type(chars);
+}
+
+std::optional<FakeDesktop::KeyStroke> FakeDesktop::keyFor(const std::string& layoutId,
+                                                          const std::string& character) const {
+    if (character == " ") {
+        return KeyStroke{Key::space, false};
+    }
+    if (character == "\t") {
+        return KeyStroke{Key::tab, false};
+    }
+    if (character == "\n") {
+        return KeyStroke{Key::returnKey, false};
+    }
+    const auto layout = translator.layouts.find(layoutId);
+    if (layout == translator.layouts.end()) {
+        return std::nullopt;
+    }
+    for (const bool withShift : {false, true}) {
+        for (const auto& [code, key] : layout->second.keys) {
+            const bool dead = withShift ? key.shiftedDead : key.plainDead;
+            if (!dead && (withShift ? key.shifted : key.plain) == character) {
+                return KeyStroke{code, withShift};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void FakeDesktop::pressForCharacter(const std::string& layoutId, const std::string& character) {
+    const auto stroke = keyFor(layoutId, character);
+    if (!stroke) {
+        throw std::runtime_error("no key types «" + character + "» on " + layoutId);
+    }
+    press(stroke->key, stroke->shift ? shift : 0);
+}
+
+void FakeDesktop::type(const std::string& text) {
+    for (const auto c : text::graphemes(text)) {
+        pressForCharacter(activeLayout(), std::string(c));
+    }
+}
+
+void FakeDesktop::typeKeysOf(const std::string& layoutId, const std::string& text) {
+    for (const auto c : text::graphemes(text)) {
+        pressForCharacter(layoutId, std::string(c));
+    }
+}
+
+void FakeDesktop::tapShift(platform::KeyCode shiftKey) {
+    hook.modifiersChanged({shiftKey, shift, false});
+    hook.modifiersChanged({shiftKey, 0, false});
+    time.advance(keyInterval);
+}
+
+void FakeDesktop::click() {
+    hook.mouseDown();
+    time.advance(keyInterval);
+}
+
+} // namespace qz::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+// The clipboard of the fake desktop: items with typed representations and a
+// change count that moves on every change, as the real one does.
+
+#include "platform/Clipboard.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qz::fakes {
+
+class FakeClipboard : public platform::Clipboard {
+  public:
+    static constexpr const char* plainTextType = "text/plain;charset=utf-8";
+
+    std::vector<platform::ClipboardItem> snapshot() override { return items_; }
+    std::int64_t changeCount() override { return changeCount_; }
+    std::optional<std::string> plainText() override;
+    void clear() override;
+    void write(const std::vector<platform::ClipboardItem>& items) override;
+
+    // Someone copies plain text (one item, one representation).
+    void setPlainText(const std::string& text);
+    static platform::ClipboardItem textItem(const std::string& text);
+
+    const std::vector<platform::ClipboardItem>& items() const { return items_; }
+    int clearCalls = 0;
+    int writeCalls = 0;
+
+  private:
+    std::vector<platform::ClipboardItem> items_;
+    std::int64_t changeCount_ = 1;
+};
+
+} // namespace qz::fakes

@@ -1,0 +1,59 @@
+#include "fakes/FakeInputHook.h"
+
+namespace qz::fakes {
+
+bool FakeInputHook::start(platform::InputHandler& handler) {
+    if (!allowStart) {
+        return false;
+    }
+    handler_ = &handler;
+    enabled_ = true;
+    return true;
+}
+
+void FakeInputHook::enable() {
+    ++enableCalls;
+    if (handler_ != nullptr) {
+        enabled_ = true;
+    }
+}
+
+bool FakeInputHook::setHotkey(std::optional<platform::Hotkey> wanted) {
+    if (wanted && !hotkeyAvailable) {
+        hotkey.reset();
+        return false;
+    }
+    hotkey = wanted;
+    return true;
+}
+
+bool FakeInputHook::keyDown(const platform::KeyEvent& event) {
+    return isEnabled() && handler_->handleKeyDown(event);
+}
+
+void FakeInputHook::keyUp(const platform::KeyEvent& event) {
+    if (isEnabled()) {
+        handler_->handleKeyUp(event);
+    }
+}
+
+void FakeInputHook::modifiersChanged(const platform::ModifierEvent& event) {
+    if (isEnabled()) {
+        handler_->handleModifiersChanged(event);
+    }
+}
+
+void FakeInputHook::mouseDown() {
+    if (isEnabled()) {
+        handler_->handleMouseDown(false);
+    }
+}
+
+void FakeInputHook::disable(platform::HookDisabledReason reason) {
+    enabled_ = false;
+    if (handler_ != nullptr) {
+        handler_->handleHookDisabled(reason);
+    }
+}
+
+} // namespace qz::fakes

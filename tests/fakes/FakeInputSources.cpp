@@ -1,0 +1,95 @@
+#include "fakes/FakeInputSources.h"
+
+#include <algorithm>
+
+namespace qz::fakes {
+
+platform::InputSource FakeInputSources::us() {
+    return {"xkb:us", "English (US)", {"en"}, true, true, true};
+}
+
+platform::InputSource FakeInputSources::ru() {
+    return {"xkb:ru", "Russian", {"ru"}, false, true, true};
+}
+
+platform::InputSource FakeInputSources::ruPhonetic() {
+    return {"xkb:ru(phonetic)", "Russian (phonetic)", {"ru"}, false, true, true};
+}
+
+platform::InputSource FakeInputSources::de() {
+    return {"xkb:de", "German", {"de"}, true, true, true};
+}
+
+platform::InputSource FakeInputSources::gr() {
+    return {"xkb:gr", "Greek", {"el"}, false, true, true};
+}
+
+platform::InputSource FakeInputSources::ua() {
+    return {"xkb:ua", "Ukrainian", {"uk"}, false, true, true};
+}
+
+void FakeInputSources::useUsRu() {
+    sources = {us(), ru()};
+    currentId = "xkb:us";
+}
+
+const platform::InputSource* FakeInputSources::find(const std::string& id) const {
+    const auto it =
+        std::find_if(sources.begin(), sources.end(), [&](const auto& s) { return s.id == id; });
+    return it != sources.end() ? &*it : nullptr;
+}
+
+std::optional<platform::InputSource> FakeInputSources::current() {
+    if (!currentId) {
+        return std::nullopt;
+    }
+    const auto* source = find(*currentId);
+    return source ? std::optional(*source) : std::nullopt;
+}
+
+int FakeInputSources::select(const std::string& id) {
+    selectCalls.push_back(id);
+    if (selectStatus != 0) {
+        return selectStatus;
+    }
+    if (find(id) == nullptr) {
+        return -50; // no such layout: the desktop's parameter error
+    }
+    if (selectHasEffect && currentId != id) {
+        currentId = id;
+        if (notifyVia != nullptr) {
+            notifyVia->post([this] { fireChange(); });
+        }
+    }
+    return 0;
+}
+
+platform::SelectedSourceEntry
+FakeInputSources::recordEntryFor(const platform::InputSource& source) const {
+    return {source.id, source.localizedName, std::nullopt};
+}
+
+std::optional<std::vector<platform::SelectedSourceEntry>>
+FakeInputSources::selectedSourcesRecord() {
+    if (pinned_) {
+        return *pinned_;
+    }
+    const auto active = current();
+    if (!active) {
+        return Entries{};
+    }
+    return Entries{recordEntryFor(*active)};
+}
+
+void FakeInputSources::switchTo(const std::string& id) {
+    currentId = id;
+    fireChange();
+}
+
+void FakeInputSources::fireChange() {
+    if (observer_) {
+        observer_();
+    }
+}
+
+} // namespace qz::fakes

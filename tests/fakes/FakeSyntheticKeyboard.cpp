@@ -1,0 +1,80 @@
+#include "fakes/FakeSyntheticKeyboard.h"
+
+namespace qz::fakes {
+namespace {
+
+constexpr platform::ModifierFlags editingModifiers =
+    platform::Modifier::command | platform::Modifier::control | platform::Modifier::option;
+
+} // namespace
+
+bool FakeSyntheticKeyboard::beginJob() {
+    ++jobsBegun;
+    return allowJobs;
+}
+
+void FakeSyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
+                                    platform::ModifierFlags flags) {
+    record(PostedEvent::key(keyCode, down, flags));
+}
+
+void FakeSyntheticKeyboard::postText(const std::string& run, bool down) {
+    record(PostedEvent::textRun(run, down));
+}
+
+void FakeSyntheticKeyboard::record(PostedEvent event) {
+    if (clock_ != nullptr) {
+        event.time = clock_->now();
+    }
+    events.push_back(event);
+    // The input hook sees an event before the application does.
+    if (onPost) {
+        onPost(event);
+    }
+    apply(event);
+}
+
+void FakeSyntheticKeyboard::apply(const PostedEvent& event) {
+    if (!event.down || field_ == nullptr) {
+        return;
+    }
+    if (event.kind == PostedEvent::Kind::text) {
+        field_->type(event.text);
+        return;
+    }
+    if (event.keyCode == platform::Key::c && (event.flags & platform::Modifier::command) != 0) {
+        // Copy: only a selection reaches the clipboard, as in real applications.
+        if (clipboard_ != nullptr && field_->hasSelection()) {
+            clipboard_->setPlainText(field_->selectedText());
+        }
+        return;
+    }
+    if ((event.flags & editingModifiers) != 0) {
+        return;
+    }
+    if (event.keyCode == platform::Key::deleteBackward) {
+        field_->backspace();
+    } else if (event.keyCode == platform::Key::returnKey) {
+        field_->type("\n");
+    }
+}
+
+std::vector<std::string> FakeSyntheticKeyboard::typedRuns() const {
+    std::vector<std::string> runs;
+    for (const auto& e : events) {
+        if (e.kind == PostedEvent::Kind::text && e.down) {
+            runs.push_back(e.text);
+        }
+    }
+    return runs;
+}
+
+int FakeSyntheticKeyboard::keyDowns(platform::KeyCode keyCode) const {
+    int n = 0;
+    for (const auto& e : events) {
+        n += e.kind == PostedEvent::Kind::key && e.down && e.keyCode == keyCode ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace qz::fakes

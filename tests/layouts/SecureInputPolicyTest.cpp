@@ -1,0 +1,42 @@
+#include "layouts/SecureInputPolicy.h"
+
+#include "fakes/FakeAccessibility.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::layouts {
+namespace {
+
+using platform::FocusedElement;
+
+TEST(SecureInputPolicy, PasswordFieldsAndBlindSecureEntryBlockWriting) {
+    const FocusedElement textField{"AXTextField", std::nullopt};
+    const FocusedElement passwordByRole{"AXSecureTextField", std::nullopt};
+    const FocusedElement passwordBySubrole{"AXTextField", "AXSecureTextField"};
+    struct Case {
+        const char* name;
+        std::optional<FocusedElement> focused; // none: the query fails
+        bool secureInput;
+        bool secure;
+        bool canWrite;
+    };
+    const Case cases[] = {
+        {"plain field", textField, false, false, true},
+        {"password field by role", passwordByRole, false, true, false},
+        {"password field by subrole", passwordBySubrole, false, true, false},
+        {"secure entry on, field visible", textField, true, false, true},
+        {"secure entry on, field unknown", std::nullopt, true, false, false},
+        {"secure entry off, field unknown", std::nullopt, false, false, true},
+    };
+    for (const auto& c : cases) {
+        fakes::FakeAccessibility accessibility;
+        accessibility.focused = c.focused;
+        accessibility.secureInput = c.secureInput;
+        SecureInputPolicy policy(accessibility);
+        EXPECT_EQ(policy.isFocusedElementSecure(), c.secure) << c.name;
+        EXPECT_EQ(policy.canWrite(), c.canWrite) << c.name;
+    }
+}
+
+} // namespace
+} // namespace qz::layouts

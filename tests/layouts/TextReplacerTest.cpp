@@ -1,0 +1,327 @@
+#include "layouts/TextReplacer.h"
+
+#include "fakes/FakeAccessibility.h"
+#include "fakes/FakeClipboard.h"
+#include "fakes/FakeOwnTextField.h"
+#include "fakes/FakeSyntheticKeyboard.h"
+#include "fakes/FakeTextField.h"
+#include "fakes/RecordingLog.h"
+#include "fakes/VirtualTime.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace qz::layouts {
+namespace {
+
+using fakes::PostedEvent;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using Events = std::vector<PostedEvent>;
+
+constexpr platform::ModifierFlags command = platform::Modifier::command;
+
+Events backspaces(int n) {
+    Events events;
+    for (int i = 0; i < n; ++i) {
+        events.push_back(PostedEvent::key(51, true));
+        events.push_back(PostedEvent::key(51, false));
+    }
+    return events;
+}
+
+Events typed(std::initializer_list<const char*> runs) {
+    Events events;
+    for (const char* run : runs) {
+        events.push_back(PostedEvent::textRun(run, true));
+        events.push_back(PostedEvent::textRun(run, false));
+    }
+    return events;
+}
+
+Events operator+(Events a, const Events& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class TextReplacerTest : public ::testing::Test {
+  protected:
+    TextReplacerTest() {
+        keyboard.attachClipboard(clipboard);
+        keyboard.attachClock(time.clock);
+    }
+
+    TextReplacer::Completion counting() {
+        return [this] { ++completions; };
+    }
+
+    fakes::ScopedRecordingLog log;
+    fakes::VirtualTime time;
+    fakes::FakeTextField field;
+    fakes::FakeClipboard clipboard;
+    fakes::FakeSyntheticKeyboard keyboard{field};
+    fakes::FakeAccessibility accessibility{field};
+    fakes::FakeOwnTextField ownField{field};
+    SecureInputPolicy policy{accessibility};
+    TextReplacer replacer{{keyboard, time.synthQueue, time.mainQueue, time.clock, policy,
+                           accessibility, clipboard, nullptr}};
+    int completions = 0;
+};
+
+TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacement) {
+    field.setText("ok ghbdtn");
+    replacer.replace(6, "привет", false, counting());
+    EXPECT_THAT(keyboard.events, IsEmpty()); // returns at once
+    EXPECT_EQ(completions, 0);
+
+    time.settle();
+    EXPECT_EQ(field.text(), "ok привет");
+    EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}));
+    std::vector<double> pacing = {0.009};
+    for (int i = 0; i < 6; ++i) {
+        pacing.insert(pacing.end(), {0.0009, 0.0018});
+    }
+    pacing.push_back(0.0008);
+    EXPECT_EQ(time.clock.sleeps, pacing);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(keyboard.jobsBegun, 1);
+    EXPECT_EQ(keyboard.jobsEnded, 1);
+}
+
+TEST_F(TextReplacerTest, NothingToEraseMeansNoBackspaceAndNoPause) {
+    field.setText("a");
+    replacer.replace(0, "b", false, counting());
+    time.settle();
+    EXPECT_EQ(keyboard.events, typed({"b"}));
+    EXPECT_EQ(time.clock.sleeps, std::vector<double>{0.0008});
+    EXPECT_EQ(field.text(), "ab");
+}
+
+TEST_F(TextReplacerTest, EmptyJobPostsNothingButStillCompletesLater) {
+    replacer.replace(0, "", false, counting());
+    EXPECT_EQ(completions, 0);
+    time.settle();
+    EXPECT_THAT(keyboard.events, IsEmpty());
+    EXPECT_EQ(completions, 1);
+    replacer.replace(0, "", false, nullptr); // no completion is fine too
+    time.settle();
+}
+
+TEST_F(TextReplacerTest, TextGoesInRunsOfTwelveUtf16Units) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {"abcdefghijklmnopqrstuvwxy", {"abcdefghijkl", "mnopqrstuvwx", "y"}},
+        {"абвгдежзийклм", {"абвгдежзийкл", "м"}},
+        // The emoji is a surrogate pair: it is not split, the first run holds 11 units.
+        {"abcdefghijk😀b", {"abcdefghijk", "😀b"}},
+        {"abcdefghij😀b", {"abcdefghij😀", "b"}},
+    };
+    for (const auto& c : cases) {
+        keyboard.clear();
+        field.setText("");
+        replacer.replace(0, c.text, false, nullptr);
+        time.settle();
+        EXPECT_EQ(keyboard.typedRuns(), c.runs) << c.text;
+        EXPECT_EQ(field.text(), c.text);
+        for (std::size_t i = 0; i < c.runs.size(); ++i) {
+            EXPECT_EQ(keyboard.events[2 * i + 1], PostedEvent::textRun(c.runs[i], false));
+        }
+    }
+}
+
+TEST_F(TextReplacerTest, ReturnFollowsTheText) {
+    field.setText("ghbdtn");
+    replacer.replace(6, "привет", true, counting());
+    time.settle();
+    const Events returnKey = {PostedEvent::key(36, true), PostedEvent::key(36, false)};
+    EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}) + returnKey);
+    ASSERT_GE(time.clock.sleeps.size(), 3u);
+    EXPECT_THAT(std::vector(time.clock.sleeps.end() - 3, time.clock.sleeps.end()),
+                ElementsAre(0.0008, 0.0018, 0.0009));
+    EXPECT_EQ(field.text(), "привет\n");
+    EXPECT_EQ(completions, 1);
+}
+
+TEST_F(TextReplacerTest, RefusedJobsTypeNothingButComplete) {
+    struct Case {
+        const char* name;
+        bool password;
+        bool keyboardGrabbed;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"password field", true, false, "synth: заблокировано SecureInputPolicy"},
+        {"foreign grab", false, true,
+         "synth: клавиатура захвачена другой программой, набор пропущен"},
+    };
+    for (const auto& c : cases) {
+        log.log().clear();
+        completions = 0;
+        field.setText("ghbdtn");
+        field.isPassword = c.password;
+        keyboard.allowJobs = !c.keyboardGrabbed;
+        replacer.replace(6, "привет", true, counting());
+        time.settle();
+        EXPECT_THAT(keyboard.events, IsEmpty()) << c.name;
+        EXPECT_EQ(field.text(), "ghbdtn") << c.name;
+        EXPECT_EQ(completions, 1) << c.name;
+        EXPECT_THAT(log.messages(), ElementsAre(c.logLine)) << c.name;
+    }
+}
+
+TEST_F(TextReplacerTest, OwnFieldIsEditedDirectly) {
+    TextReplacer own{{keyboard, time.synthQueue, time.mainQueue, time.clock, policy, accessibility,
+                      clipboard, &ownField}};
+    field.setText("ghbdtn");
+    own.replace(6, "привет", true, counting());
+    EXPECT_EQ(field.text(), "привет\n"); // the Return arrives as a line break
+    EXPECT_EQ(time.synthQueue.pending(), 0u);
+    EXPECT_EQ(completions, 0);
+    time.settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_THAT(keyboard.events, IsEmpty());
+
+    EXPECT_TRUE(own.replaceInOwnField(-3, "x"));
+    EXPECT_EQ(ownField.calls.back(), (fakes::FakeOwnTextField::Call{0, "x"}));
+
+    ownField.accepts = false;
+    field.setText("ghbdtn");
+    own.replace(6, "привет", false, counting());
+    time.settle();
+    EXPECT_EQ(field.text(), "привет"); // typed instead
+    EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}));
+    EXPECT_EQ(completions, 2);
+}
+
+TEST_F(TextReplacerTest, SelectionFromAccessibilityKeepsWriteBackExceptInSomeApps) {
+    field.setText("hello руддщ");
+    field.selectLast(5);
+    const std::pair<const char*, bool> cases[] = {
+        {"org.example.editor", true},
+        {"org.mozilla.firefox", false},
+        {"app.zen-browser.zen", false},
+        {"org.mozilla.thunderbird", false},
+    };
+    for (const auto& [app, writeBack] : cases) {
+        accessibility.applicationId = app;
+        const auto read = replacer.readSelectedText();
+        ASSERT_TRUE(read) << app;
+        EXPECT_EQ(read->text, "руддщ");
+        EXPECT_EQ(static_cast<bool>(read->writeBack), writeBack) << app;
+    }
+    EXPECT_THAT(keyboard.events, IsEmpty());
+}
+
+TEST_F(TextReplacerTest, SelectionThroughTheClipboardRestoresIt) {
+    accessibility.selectionReadable = false;
+    const std::vector<platform::ClipboardItem> previous = {
+        {{{fakes::FakeClipboard::plainTextType, "saved"}, {"image/png", "PNG"}}},
+        fakes::FakeClipboard::textItem("second"),
+    };
+    clipboard.write(previous);
+    field.setText("hello руддщ");
+    field.selectLast(5);
+
+    const auto read = replacer.readSelectedText();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, "руддщ");
+    EXPECT_FALSE(read->writeBack);
+    EXPECT_EQ(keyboard.events,
+              (Events{PostedEvent::key(8, true, command), PostedEvent::key(8, false, command)}));
+    EXPECT_EQ(clipboard.items().size(), 2u);
+    EXPECT_EQ(clipboard.plainText(), "saved");
+    EXPECT_EQ(clipboard.items()[0].representations, previous[0].representations);
+}
+
+TEST_F(TextReplacerTest, ClipboardFallbackGivesUpAfterTheTimeout) {
+    accessibility.selectionReadable = false;
+    clipboard.setPlainText("saved");
+    const auto countBefore = clipboard.changeCount();
+    field.setText("nothing selected");
+    const double start = time.now();
+
+    EXPECT_FALSE(replacer.readSelectedText());
+    EXPECT_GE(time.now() - start, 0.18);
+    EXPECT_LT(time.now() - start, 0.2);
+    EXPECT_EQ(clipboard.changeCount(), countBefore);
+    EXPECT_EQ(clipboard.plainText(), "saved");
+}
+
+TEST_F(TextReplacerTest, ClipboardSelectionLimitAndEmptyPreviousClipboard) {
+    accessibility.selectionReadable = false;
+    struct Case {
+        std::size_t characters;
+        bool hadClipboard;
+        bool accepted;
+    };
+    const Case cases[] = {{2000, true, true}, {2001, true, false}, {3, false, true}};
+    for (const auto& c : cases) {
+        if (c.hadClipboard) {
+            clipboard.setPlainText("saved");
+        } else {
+            clipboard.clear();
+        }
+        std::string text;
+        for (std::size_t i = 0; i < c.characters; ++i) {
+            text += "ё";
+        }
+        field.setText(text);
+        field.selectLast(c.characters);
+        const auto read = replacer.readSelectedText();
+        EXPECT_EQ(read.has_value(), c.accepted) << c.characters;
+        if (c.hadClipboard) {
+            EXPECT_EQ(clipboard.plainText(), "saved") << c.characters;
+        } else {
+            EXPECT_THAT(clipboard.items(), IsEmpty());
+        }
+    }
+}
+
+TEST_F(TextReplacerTest, ReplaceSelectionPrefersWriteBack) {
+    field.setText("hello руддщ");
+    field.selectLast(5);
+    auto read = replacer.readSelectedText();
+    ASSERT_TRUE(read);
+    replacer.replaceSelection("hello", read->writeBack, counting());
+    EXPECT_EQ(field.text(), "hello hello");
+    EXPECT_EQ(completions, 0);
+    time.settle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_THAT(keyboard.events, IsEmpty());
+}
+
+TEST_F(TextReplacerTest, ReplaceSelectionTypesOverItOtherwise) {
+    struct Case {
+        const char* name;
+        bool writeBackSucceeds;
+        bool password;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"write-back fails", false, false, "hello hello"},
+        {"password field", true, true, "hello руддщ"},
+    };
+    for (const auto& c : cases) {
+        keyboard.clear();
+        completions = 0;
+        field.setText("hello руддщ");
+        field.selectLast(5);
+        field.isPassword = c.password;
+        accessibility.writeBackSucceeds = c.writeBackSucceeds;
+        const auto read = replacer.readSelectedText();
+        ASSERT_TRUE(read) << c.name;
+        replacer.replaceSelection("hello", c.password ? nullptr : read->writeBack, counting());
+        time.settle();
+        EXPECT_EQ(field.text(), c.screen) << c.name;
+        EXPECT_EQ(keyboard.keyDowns(51), 0) << c.name; // typing replaces the selection
+        EXPECT_EQ(completions, 1) << c.name;
+    }
+    EXPECT_THAT(log.messages(), IsEmpty());
+}
+
+} // namespace
+} // namespace qz::layouts

@@ -1,0 +1,1 @@
+"""Helpers for tools/build-language-data (language data and development corpus)."""

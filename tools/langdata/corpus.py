@@ -1,0 +1,41 @@
+"""The development corpus: correctly typed lines and their wrong-layout twins."""
+
+import os
+
+from .sources import CORPUS_DIRS, CORPUS_PACKAGE, paragraphs, script_share
+
+LAYOUT_OF = {"ru": "ru", "en": "us"}
+
+
+def corpus_lines(cache, lang, exclude=()):
+    """Lines of the handbook in one language.
+
+    Russian lines must be mostly (>= 50 % of letters) Cyrillic: the Russian
+    edition leaves some passages untranslated.  English lines must not
+    contain Cyrillic.  Lines that also occur in the training text are left
+    out, so the corpus stays unseen.
+    """
+    root = os.path.join(cache.unpacked(CORPUS_PACKAGE), CORPUS_DIRS[lang])
+    out = []
+    for line in paragraphs([root]):
+        if line in exclude:
+            continue
+        share = script_share(line, lang)
+        if (lang == "ru" and share >= 0.5) or (lang == "en" and share == 1.0):
+            out.append(line)
+    return out
+
+
+def write_corpus(cache, layouts, out_dir, exclude):
+    os.makedirs(out_dir, exist_ok=True)
+    result = {}
+    for lang in ("ru", "en"):
+        lines = corpus_lines(cache, lang, exclude)
+        wrong = [layouts.wrong_layout_text(line, LAYOUT_OF[lang]) for line in lines]
+        for a, b in zip(lines, wrong):
+            assert len(a.split()) == len(b.split()), (a, b)
+        for name, data in ((lang + ".txt", lines), (lang + ".wrong.txt", wrong)):
+            with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="\n") as f:
+                f.write("\n".join(data) + "\n")
+        result[lang] = lines
+    return result
