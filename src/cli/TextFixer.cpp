@@ -61,13 +61,20 @@ std::string TextFixer::fix(std::string_view input) {
         word.clear();
     };
 
-    for (const std::string_view c : text::graphemes(input)) {
-        if (endsWord(c)) {
-            finishWord(std::string(c));
-            out += c;
-        } else {
-            word += c;
+    // Line by line keeps the cluster list small for large inputs; a line break
+    // ends a word like any other whitespace.
+    for (std::size_t start = 0; start < input.size();) {
+        const auto newline = input.find('\n', start);
+        const std::size_t end = newline == std::string_view::npos ? input.size() : newline + 1;
+        for (const std::string_view c : text::graphemes(input.substr(start, end - start))) {
+            if (endsWord(c)) {
+                finishWord(std::string(c));
+                out += c;
+            } else {
+                word += c;
+            }
         }
+        start = end;
     }
     // Text that ends without whitespace still ends its last word.
     if (!word.empty()) {

@@ -2,6 +2,8 @@
 
 #include "text/UnicodeText.h"
 
+#include <chrono>
+
 namespace qz::testing {
 namespace {
 
@@ -68,7 +70,10 @@ bool FakeDesktop::press(platform::KeyCode key, platform::ModifierFlags modifiers
     }
     const auto translated = translator.translate(activeLayout(), key, shifted, 0);
     const platform::KeyEvent event{key, modifiers, translated.text, false};
+    const auto before = std::chrono::steady_clock::now();
     lastPressDropped_ = hook.keyDown(event);
+    lastKeyDownSeconds_ =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     if (!lastPressDropped_) {
         showOnScreen(key, modifiers, translated.text);
     }
@@ -131,6 +136,15 @@ std::optional<FakeDesktop::KeyStroke> FakeDesktop::keyFor(const std::string& lay
         }
     }
     return std::nullopt;
+}
+
+bool FakeDesktop::canType(const std::string& layoutId, const std::string& text) const {
+    for (const auto c : text::graphemes(text)) {
+        if (!keyFor(layoutId, std::string(c))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void FakeDesktop::pressForCharacter(const std::string& layoutId, const std::string& character) {

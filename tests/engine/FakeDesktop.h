@@ -55,7 +55,12 @@ class FakeDesktop {
     void click();
     void wait(double seconds) { time.advance(seconds); }
 
+    // Whether every character of the text has a key on that layout.
+    bool canType(const std::string& layoutId, const std::string& text) const;
+
     std::string activeLayout() const;
+    // Wall time the engine took to answer the last key press (benchmarks).
+    double lastKeyDownSeconds() const { return lastKeyDownSeconds_; }
     bool lastPressDropped() const { return lastPressDropped_; }
 
     fakes::VirtualTime time;
@@ -91,6 +96,7 @@ class FakeDesktop {
     std::unique_ptr<layouts::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
     bool lastPressDropped_ = false;
+    double lastKeyDownSeconds_ = 0;
 };
 
 } // namespace qz::testing

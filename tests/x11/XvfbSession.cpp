@@ -1,0 +1,194 @@
+#include "x11/XvfbSession.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qz::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool displayInUse(int n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    return std::filesystem::exists(lock) || std::filesystem::exists(socket);
+}
+
+std::vector<char*> cStrings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) {
+        out.push_back(s.data());
+    }
+    out.push_back(nullptr);
+    return out;
+}
+
+} // namespace
+
+XvfbSession::XvfbSession(XvfbOptions options) : options_(std::move(options)) {
+    ok_ = startServer() && (!options_.sessionBus || startBus());
+    if (ok_ && !options_.layouts.empty()) {
+        ok_ = run({"setxkbmap", "-layout", options_.layouts}) == 0;
+        if (!ok_) {
+            error_ = "setxkbmap failed";
+        }
+    }
+    if (ok_ && options_.windowManager) {
+        ok_ = spawn({"openbox"}) > 0;
+        std::this_thread::sleep_for(300ms); // let it take over focus handling
+    }
+}
+
+XvfbSession::~XvfbSession() {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        end(*it);
+    }
+}
+
+bool XvfbSession::startServer() {
+    // Start high and random-ish to stay clear of parallel test runs.
+    for (int n = 90 + static_cast<int>(::getpid() % 200); n < 1000; ++n) {
+        if (displayInUse(n)) {
+            continue;
+        }
+        display_ = ":" + std::to_string(n);
+        const pid_t pid = spawn({"Xvfb", display_, "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                 "1280x800x24"});
+        if (pid <= 0) {
+            error_ = "cannot start Xvfb";
+            return false;
+        }
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        for (int i = 0; i < 100; ++i) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                break; // died: probably lost a race for the number; try the next one
+            }
+            if (std::filesystem::exists(socket) && run({"xdpyinfo"}) == 0) {
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        std::erase(children_, pid);
+        end(pid);
+    }
+    error_ = "no free X display";
+    return false;
+}
+
+bool XvfbSession::startBus() {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    children_.push_back(pid);
+    char buffer[512] = {};
+    std::size_t used = 0;
+    while (used + 1 < sizeof buffer) {
+        const ssize_t n = ::read(fds[0], buffer + used, sizeof buffer - 1 - used);
+        if (n <= 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+        if (std::memchr(buffer, '\n', used) != nullptr) {
+            break;
+        }
+    }
+    ::close(fds[0]);
+    busAddress_ = std::string(buffer, used);
+    while (!busAddress_.empty() && (busAddress_.back() == '\n' || busAddress_.back() == '\r')) {
+        busAddress_.pop_back();
+    }
+    if (busAddress_.empty()) {
+        error_ = "cannot start dbus-daemon";
+        return false;
+    }
+    // Applications expose accessibility only once it is switched on for the session.
+    run({"dbus-send", "--session", "--dest=org.a11y.Bus", "/org/a11y/bus",
+         "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+         "variant:boolean:true"});
+    return true;
+}
+
+pid_t XvfbSession::spawn(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env) {
+    std::vector<std::string> args = argv;
+    std::vector<std::string> extra = env;
+    extra.push_back("DISPLAY=" + display_);
+    if (!busAddress_.empty()) {
+        extra.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        for (auto& e : extra) {
+            ::putenv(e.data());
+        }
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0 && std::getenv("QZ_TEST_VERBOSE") == nullptr) {
+            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(devnull, STDERR_FILENO);
+        }
+        auto c = cStrings(args);
+        ::execvp(c[0], c.data());
+        ::_exit(127);
+    }
+    if (pid > 0) {
+        children_.push_back(pid);
+    }
+    return pid;
+}
+
+void XvfbSession::end(pid_t pid) {
+    if (pid <= 0) {
+        return;
+    }
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 40; ++i) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid || r < 0) {
+            std::erase(children_, pid);
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::erase(children_, pid);
+}
+
+int XvfbSession::run(const std::vector<std::string>& argv) {
+    const pid_t pid = spawn(argv);
+    if (pid <= 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::erase(children_, pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace qz::testing

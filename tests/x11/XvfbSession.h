@@ -1,0 +1,54 @@
+#pragma once
+
+// A private X display for tests: its own Xvfb on a free display number (with
+// -noreset, so the keyboard layouts survive), layouts set with setxkbmap, and
+// optionally a window manager and a D-Bus session with the accessibility bus.
+// Everything it started is ended by PID when it goes; nothing else is touched.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qz::testing {
+
+struct XvfbOptions {
+    std::string layouts = "us,ru";
+    bool windowManager = false; // openbox
+    bool sessionBus = false;    // dbus-daemon --session, with accessibility switched on
+};
+
+class XvfbSession {
+public:
+    explicit XvfbSession(XvfbOptions options = {});
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    // ":N"
+    const std::string& display() const { return display_; }
+    // DBUS_SESSION_BUS_ADDRESS of the private bus, empty without one.
+    const std::string& busAddress() const { return busAddress_; }
+
+    // Starts a program on this display (and bus) with extra environment entries
+    // ("NAME=value"); returns its PID, or -1.
+    pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // Ends a process this session spawned (SIGTERM, then SIGKILL after a grace period).
+    void end(pid_t pid);
+    // Runs a program to completion on this display; returns its exit status, or -1.
+    int run(const std::vector<std::string>& argv);
+
+private:
+    bool startServer();
+    bool startBus();
+
+    XvfbOptions options_;
+    bool ok_ = false;
+    std::string error_;
+    std::string display_;
+    std::string busAddress_;
+    std::vector<pid_t> children_;
+};
+
+} // namespace qz::testing
