@@ -27,7 +27,9 @@ struct Score {
     std::size_t wrong = 0;
 };
 
-void record(FakeDesktop& d, std::vector<double>& into) { into.push_back(d.lastKeyDownSeconds() * 1e6); }
+void record(FakeDesktop& d, std::vector<double>& into) {
+    into.push_back(d.lastKeyDownSeconds() * 1e6);
+}
 
 // Types each word of the text with the given layout active and checks what the screen shows.
 Score typeWords(const std::vector<std::string>& words, bool onTheOtherLayout, std::size_t limit,
@@ -88,17 +90,20 @@ int main(int argc, char** argv) {
         const auto words = qz::bench::tokens(corpus->correct);
         const Score kept = typeWords(words, false, limit, timings);
         const Score restored = typeWords(words, true, limit, timings);
-        std::printf("%s through the engine: %zu words typed correctly, %zu changed (%.2f per 1000); "
-                    "%zu typed on the other layout, %.2f%% restored\n",
-                    language.c_str(), kept.words, kept.wrong,
-                    1000.0 * static_cast<double>(kept.wrong) / static_cast<double>(std::max<std::size_t>(1, kept.words)),
-                    restored.words,
-                    100.0 * static_cast<double>(restored.words - restored.wrong) /
-                        static_cast<double>(std::max<std::size_t>(1, restored.words)));
+        std::printf(
+            "%s through the engine: %zu words typed correctly, %zu changed (%.2f per 1000); "
+            "%zu typed on the other layout, %.2f%% restored\n",
+            language.c_str(), kept.words, kept.wrong,
+            1000.0 * static_cast<double>(kept.wrong) /
+                static_cast<double>(std::max<std::size_t>(1, kept.words)),
+            restored.words,
+            100.0 * static_cast<double>(restored.words - restored.wrong) /
+                static_cast<double>(std::max<std::size_t>(1, restored.words)));
     }
     std::printf("handleKeyDown, letter: median %.2f us, p99 %.2f us (%zu presses)\n",
                 at(timings.letters, 0.5), at(timings.letters, 0.99), timings.letters.size());
     std::printf("handleKeyDown, word boundary: median %.2f us, p99 %.2f us (%zu presses)\n",
-                at(timings.boundaries, 0.5), at(timings.boundaries, 0.99), timings.boundaries.size());
+                at(timings.boundaries, 0.5), at(timings.boundaries, 0.99),
+                timings.boundaries.size());
     return 0;
 }

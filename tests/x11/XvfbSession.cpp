@@ -61,8 +61,8 @@ bool XvfbSession::startServer() {
             continue;
         }
         display_ = ":" + std::to_string(n);
-        const pid_t pid = spawn({"Xvfb", display_, "-noreset", "-nolisten", "tcp", "-screen", "0",
-                                 "1280x800x24"});
+        const pid_t pid = spawn(
+            {"Xvfb", display_, "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
         if (pid <= 0) {
             error_ = "cannot start Xvfb";
             return false;
@@ -134,6 +134,44 @@ bool XvfbSession::startBus() {
 
 pid_t XvfbSession::spawn(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env) {
+    return launch(argv, env, -1);
+}
+
+pid_t XvfbSession::spawnCapturing(const std::vector<std::string>& argv,
+                                  const std::vector<std::string>& env, int* stdoutFd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    const pid_t pid = launch(argv, env, fds[1]);
+    ::close(fds[1]);
+    *stdoutFd = fds[0];
+    return pid;
+}
+
+std::string XvfbSession::collect(pid_t pid, int fd, int timeoutMs) {
+    std::string out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0 || std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ::close(fd);
+    end(pid);
+    return out;
+}
+
+pid_t XvfbSession::launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          int stdoutFd) {
     std::vector<std::string> args = argv;
     std::vector<std::string> extra = env;
     extra.push_back("DISPLAY=" + display_);
@@ -150,6 +188,9 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv,
         if (devnull >= 0 && std::getenv("QZ_TEST_VERBOSE") == nullptr) {
             ::dup2(devnull, STDOUT_FILENO);
             ::dup2(devnull, STDERR_FILENO);
+        }
+        if (stdoutFd >= 0) {
+            ::dup2(stdoutFd, STDOUT_FILENO);
         }
         auto c = cStrings(args);
         ::execvp(c[0], c.data());

@@ -18,7 +18,7 @@ struct XvfbOptions {
 };
 
 class XvfbSession {
-public:
+  public:
     explicit XvfbSession(XvfbOptions options = {});
     ~XvfbSession();
     XvfbSession(const XvfbSession&) = delete;
@@ -34,12 +34,19 @@ public:
     // Starts a program on this display (and bus) with extra environment entries
     // ("NAME=value"); returns its PID, or -1.
     pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+    // As spawn(), with the program's standard output readable from *stdoutFd.
+    pid_t spawnCapturing(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         int* stdoutFd);
+    // Waits until the process ends (up to timeoutMs) and returns what it wrote to fd.
+    std::string collect(pid_t pid, int fd, int timeoutMs);
     // Ends a process this session spawned (SIGTERM, then SIGKILL after a grace period).
     void end(pid_t pid);
     // Runs a program to completion on this display; returns its exit status, or -1.
     int run(const std::vector<std::string>& argv);
 
-private:
+  private:
+    pid_t launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 int stdoutFd);
     bool startServer();
     bool startBus();
 
