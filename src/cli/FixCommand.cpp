@@ -1,4 +1,7 @@
 #include "cli/TextFixer.h"
+#ifdef QZ_FIX_WITH_XKB
+#include "cli/LayoutTables.h"
+#endif
 #include "detection/LayoutData.h"
 #include "text/UnicodeText.h"
 
@@ -29,6 +32,9 @@ constexpr std::string_view kHelp =
   --exceptions ФАЙЛ  личные исключения: по одному слову в строке, их не исправлять
   --data КАТАЛОГ     каталог языковых данных (trigrams_ru.json, trigrams_en.json,
                      words_ru.json, words_en.json)
+  --layouts СПИСОК   раскладки клавиатуры, как их понимает setxkbmap (по умолчанию
+                     us,ru): по ним знаки читаются так же, как на клавиатуре,
+                     например «?» в английской раскладке — это «,» в русской
   -h, --help         показать эту справку
 
 Коды возврата: 0 — готово, 2 — неверные параметры, 3 — нет языковых данных,
@@ -39,6 +45,7 @@ struct Options {
     bool stats = false;
     std::optional<std::string> exceptionsFile;
     std::optional<std::string> dataDirectory;
+    std::string layouts = "us,ru";
 };
 
 int usageError(const std::string& message) {
@@ -74,11 +81,16 @@ int main(int argc, char** argv) {
         }
         if (arg == "--stats") {
             options.stats = true;
-        } else if (arg == "--exceptions" || arg == "--data") {
+        } else if (arg == "--exceptions" || arg == "--data" || arg == "--layouts") {
             if (i + 1 >= args.size()) {
                 return usageError("параметру " + arg + " нужно значение");
             }
-            (arg == "--data" ? options.dataDirectory : options.exceptionsFile) = args[++i];
+            const std::string& value = args[++i];
+            if (arg == "--layouts") {
+                options.layouts = value;
+            } else {
+                (arg == "--data" ? options.dataDirectory : options.exceptionsFile) = value;
+            }
         } else {
             return usageError("неизвестный параметр «" + arg + "»");
         }
@@ -122,6 +134,14 @@ int main(int argc, char** argv) {
         return kInputError;
     }
 
+#ifdef QZ_FIX_WITH_XKB
+    const qz::cli::LayoutTables tables(options.layouts);
+    if (!tables.ok()) {
+        std::cerr << "qz-reraduvu-fix: раскладки «" << options.layouts
+                  << "» не найдены или среди них нет латинской и кириллической\n";
+        return kUsageError;
+    }
+#endif
     qz::cli::TextFixer fixer(data, std::move(exceptions));
     std::cout << fixer.fix(input);
     std::cout.flush();

@@ -112,6 +112,12 @@ void Engine::handleMouseOrAppChange() {
     clearUndoRecord();
 }
 
+void Engine::forgetCurrentWord() {
+    buffer_.clear();
+    wordStartMissed_ = true;
+    clearUndoRecord();
+}
+
 void Engine::triggerDemoHUD() {
     if (onFlashStatusIcon) {
         onFlashStatusIcon();

@@ -80,6 +80,9 @@ class Engine {
     bool handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
                        platform::ModifierFlags flags);
     void handleMouseOrAppChange();
+    // The screen got text the engine did not see (a held key repeating): the word being
+    // typed is unknown until the next boundary.
+    void forgetCurrentWord();
     void handleManualHotkey();
     void triggerDemoHUD();
     double secondsSinceLastKeystroke() const;

@@ -1,5 +1,6 @@
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
+#include "layouts/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 
@@ -51,15 +52,26 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
     if (isPaused_ || isFrontmostExcluded()) {
         return;
     }
-    if (boundaryCharacter(keyCode) != nullptr) {
+    const char* boundary = boundaryCharacter(keyCode);
+    const bool typesText =
+        (flags & kResetModifiers) == 0 && !isCaretJump(keyCode) && keyCode != Key::deleteBackward &&
+        (boundary != nullptr || (!chars.empty() && !text::hasControlCharacter(chars)));
+    // Typed before the replacement started: it is moved behind the new word, in order.
+    if (typesText && keyCode != Key::returnKey && keyCode != Key::keypadEnter &&
+        s_.replacer.noteTypedAhead(boundary != nullptr ? std::string(boundary) : chars)) {
+        if (boundary != nullptr) {
+            buffer_.boundary(boundary);
+        } else {
+            buffer_.append(chars);
+        }
+        return;
+    }
+    if (boundary != nullptr) {
         buffer_.clear();
         wordStartMissed_ = false;
         return;
     }
-    const bool editsText = keyCode == Key::deleteBackward ||
-                           ((flags & kResetModifiers) == 0 && !chars.empty() &&
-                            !text::hasControlCharacter(chars) && !isCaretJump(keyCode));
-    if (editsText) {
+    if (typesText || keyCode == Key::deleteBackward) {
         buffer_.clear();
         wordStartMissed_ = true;
     }

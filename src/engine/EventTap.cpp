@@ -138,6 +138,12 @@ void EventTap::handleMouseDown(bool ownSynthetic) {
     handler_->handleMouseOrAppChange();
 }
 
+void EventTap::handleUnseenTyping() {
+    if (handler_ != nullptr) {
+        handler_->forgetCurrentWord();
+    }
+}
+
 void EventTap::handleHookDisabled(platform::HookDisabledReason reason) {
     if (!installed_) {
         return;

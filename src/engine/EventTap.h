@@ -40,6 +40,7 @@ class EventTap : public platform::InputHandler {
     void handleKeyUp(const platform::KeyEvent& event) override;
     void handleModifiersChanged(const platform::ModifierEvent& event) override;
     void handleMouseDown(bool ownSynthetic) override;
+    void handleUnseenTyping() override;
     void handleHookDisabled(platform::HookDisabledReason reason) override;
 
   private:

@@ -4,6 +4,8 @@
 #include "log/Log.h"
 #include "text/UnicodeText.h"
 
+#include <utility>
+
 namespace qz::layouts {
 namespace {
 
@@ -39,17 +41,31 @@ void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
         complete(std::move(completion));
         return;
     }
+    {
+        const std::lock_guard lock(typedAheadMutex_);
+        typedAhead_.clear();
+        acceptingTypedAhead_ = true;
+    }
     s_.synthQueue.async([this, deleteCount, text = std::move(text), thenReturn,
                          completion = std::move(completion)]() mutable {
         if (!s_.policy.canWrite()) {
+            takeTypedAhead();
             qzLog("synth: заблокировано SecureInputPolicy");
             complete(std::move(completion));
             return;
         }
         if (!s_.keyboard.beginJob()) {
+            takeTypedAhead();
             qzLog("synth: клавиатура захвачена другой программой, набор пропущен");
             complete(std::move(completion));
             return;
+        }
+        // What the user typed after the word before we could start sits between the
+        // word and the caret: it is erased too and typed again after the new word.
+        const std::string typedAhead = takeTypedAhead();
+        deleteCount += static_cast<int>(text::graphemeCount(typedAhead));
+        if (!thenReturn) {
+            text += typedAhead;
         }
         if (deleteCount > 0) {
             s_.clock.sleepFor(beforeErasePause);
@@ -64,10 +80,26 @@ void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
         if (thenReturn) {
             s_.clock.sleepFor(beforeReturnPause);
             postKey(platform::Key::returnKey, 0);
+            typeUnicode(typedAhead);
         }
         s_.keyboard.endJob();
         complete(std::move(completion));
     });
+}
+
+bool TextReplacer::noteTypedAhead(const std::string& chars) {
+    const std::lock_guard lock(typedAheadMutex_);
+    if (!acceptingTypedAhead_) {
+        return false;
+    }
+    typedAhead_ += chars;
+    return true;
+}
+
+std::string TextReplacer::takeTypedAhead() {
+    const std::lock_guard lock(typedAheadMutex_);
+    acceptingTypedAhead_ = false;
+    return std::exchange(typedAhead_, {});
 }
 
 bool TextReplacer::replaceInOwnField(int deleteCount, const std::string& text) {

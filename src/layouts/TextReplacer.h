@@ -14,6 +14,7 @@
 #include "platform/SyntheticKeyboard.h"
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,10 @@ class TextReplacer {
     // Returns at once; the completion runs exactly once, on the main queue.
     void replace(int deleteCount, std::string text, bool thenReturn, Completion completion);
     bool replaceInOwnField(int deleteCount, const std::string& text);
+    // Text the user typed while a replacement waits to start (main thread). It is erased
+    // and typed again after the replacement, so nothing lands in the middle of it.
+    // False when no replacement is waiting: the text then went wherever the caret was.
+    bool noteTypedAhead(const std::string& chars);
     // The selected text (never empty) with an optional write-back; blocks up to ~0.18 s.
     std::optional<platform::SelectionRead> readSelectedText();
     void replaceSelection(std::string text, WriteBack writeBack, Completion completion);
@@ -57,8 +62,12 @@ class TextReplacer {
     void postKey(platform::KeyCode keyCode, platform::ModifierFlags mods);
     std::optional<std::string> readSelectionViaClipboard();
     void complete(Completion completion);
+    std::string takeTypedAhead();
 
     TextReplacerServices s_;
+    std::mutex typedAheadMutex_;
+    std::string typedAhead_;
+    bool acceptingTypedAhead_ = false;
 };
 
 } // namespace qz::layouts

@@ -31,6 +31,9 @@ class InputHandler {
     virtual void handleKeyUp(const KeyEvent& event) = 0;
     virtual void handleModifiersChanged(const ModifierEvent& event) = 0;
     virtual void handleMouseDown(bool ownSynthetic) = 0;
+    // Text reached the application that the hook could not follow key by key (a held
+    // key repeating): what was typed so far is no longer known.
+    virtual void handleUnseenTyping() {}
     // The system switched the hook off; the handler may re-enable it.
     virtual void handleHookDisabled(HookDisabledReason reason) = 0;
 };

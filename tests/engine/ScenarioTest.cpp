@@ -223,6 +223,10 @@ class Scenario {
             d.press(key, mods);
         } else if (command == "shift-tap") {
             d.tapShift(rest == "right" ? Key::rightShift : Key::leftShift);
+        } else if (command == "held-key") {
+            // The key repeats in the application: it gets these characters more.
+            d.field.type(unescape(rest));
+            d.hook.unseenTyping();
         } else if (command == "click") {
             d.click();
         } else if (command == "wait") {

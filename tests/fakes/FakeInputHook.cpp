@@ -49,6 +49,12 @@ void FakeInputHook::mouseDown() {
     }
 }
 
+void FakeInputHook::unseenTyping() {
+    if (isEnabled()) {
+        handler_->handleUnseenTyping();
+    }
+}
+
 void FakeInputHook::disable(platform::HookDisabledReason reason) {
     enabled_ = false;
     if (handler_ != nullptr) {

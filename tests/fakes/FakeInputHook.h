@@ -23,6 +23,8 @@ class FakeInputHook : public platform::InputHook {
     void keyUp(const platform::KeyEvent& event);
     void modifiersChanged(const platform::ModifierEvent& event);
     void mouseDown();
+    // A held key repeated in the application, unseen key by key.
+    void unseenTyping();
     // The system switches the hook off and tells the handler.
     void disable(platform::HookDisabledReason reason);
     // The system switches the hook off silently.

@@ -1,0 +1,65 @@
+#pragma once
+
+// The composition root: builds the log, the settings, the language data, the
+// X11 services, the layout subsystem and the engine, wires the observers of
+// system events, and starts and stops the engine.
+
+#include "app/NullSwitchHud.h"
+#include "app/QtMainQueue.h"
+#include "platform/SteadyClock.h"
+#include "platform/ThreadSerialQueue.h"
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+namespace qz::detection {
+class LayoutData;
+}
+namespace qz::engine {
+class Engine;
+}
+namespace qz::layouts {
+class DynamicKeymap;
+class LayoutManager;
+class SecureInputPolicy;
+class TextReplacer;
+} // namespace qz::layouts
+namespace qz::platform::x11 {
+class X11Desktop;
+}
+namespace qz::settings {
+class AppSettings;
+}
+
+namespace qz::app {
+
+class DesktopProgram {
+  public:
+    DesktopProgram(QObject& context, std::string executablePath);
+    ~DesktopProgram();
+
+    // Opens the display and starts the engine; false (with the reason) when there is no X11.
+    bool start(std::string& error);
+    // Stops the engine; the log line of the termination is written.
+    void stop();
+    // A second copy asked this one to come forward.
+    void bringForward();
+
+  private:
+    std::string executablePath_;
+    platform::SteadyClock clock_;
+    QtMainQueue mainQueue_;
+    platform::ThreadSerialQueue synthQueue_;
+    NullSwitchHud hud_;
+    std::unique_ptr<settings::AppSettings> settings_;
+    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+    std::unique_ptr<layouts::DynamicKeymap> keymap_;
+    std::unique_ptr<layouts::LayoutManager> layout_;
+    std::unique_ptr<layouts::SecureInputPolicy> policy_;
+    std::unique_ptr<layouts::TextReplacer> replacer_;
+    std::unique_ptr<engine::Engine> engine_;
+    bool stopped_ = false;
+};
+
+} // namespace qz::app

@@ -1,0 +1,74 @@
+// QZ Reraduvu: corrects words typed with the wrong keyboard layout, in every
+// application of the X11 session.
+
+#include "app/DesktopProgram.h"
+#include "app/SignalQuitter.h"
+#include "app/SingleInstance.h"
+#include "detection/DataFiles.h"
+#include "log/Log.h"
+#include "log/RotatingLogFile.h"
+#include "platform/ThreadSerialQueue.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+std::string executablePath() {
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The program watches the X11 session; Qt must speak X11 too, also under XWayland.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        std::fprintf(stderr, "qz-reraduvu: нет дисплея X11 (переменная DISPLAY не задана).\n"
+                             "QZ Reraduvu работает в сеансе X11; в сеансе Wayland без XWayland "
+                             "он недоступен.\n");
+        return 2;
+    }
+
+    qz::platform::ThreadSerialQueue logQueue(qz::RotatingLogFile::queueLabel);
+    auto logFile =
+        std::make_shared<qz::RotatingLogFile>(logQueue, qz::LogFilePaths::fromEnvironment(),
+                                              qz::RotatingLogFile::rotateBytesFromEnvironment());
+    qz::installLogSink(logFile);
+    const std::string exe = executablePath();
+    qz::qzLog("app: старт " + exe + ", pid=" + std::to_string(::getpid()));
+
+    int status = 0;
+    {
+        QGuiApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("QZ Reraduvu"));
+        app.setQuitOnLastWindowClosed(false);
+
+        qz::app::SingleInstance instance;
+        if (!instance.claim()) {
+            qz::qzLog("app: обнаружен уже запущенный экземпляр, завершаюсь");
+            std::fprintf(stderr, "qz-reraduvu: программа уже запущена\n");
+        } else {
+            qz::app::DesktopProgram program(app, exe);
+            instance.onActivationRequest = [&program] { program.bringForward(); };
+            qz::app::SignalQuitter quitter([&app] { app.quit(); });
+            std::string error;
+            if (!program.start(error)) {
+                qz::qzLog("app: " + error);
+                std::fprintf(stderr, "qz-reraduvu: %s.\nQZ Reraduvu работает в сеансе X11.\n",
+                             error.c_str());
+                status = 2;
+            } else {
+                status = app.exec();
+                program.stop();
+            }
+        }
+    }
+    qz::installLogSink(nullptr); // the queue drains before it goes
+    return status;
+}

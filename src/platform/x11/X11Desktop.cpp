@@ -1,0 +1,88 @@
+#include "platform/x11/X11Desktop.h"
+
+#include "platform/x11/AtSpiAccessibility.h"
+#include "platform/x11/ForeignGrabDetector.h"
+#include "platform/x11/SoundPlayer.h"
+#include "platform/x11/SyntheticLedger.h"
+#include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11InputHook.h"
+#include "platform/x11/X11InputSources.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/X11SyntheticKeyboard.h"
+#include "platform/x11/X11Workspace.h"
+#include "platform/x11/X11WorkspaceExclusions.h"
+#include "platform/x11/XkbKeyTranslator.h"
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+
+namespace qz::platform::x11 {
+namespace {
+
+class Desktop final : public X11Desktop {
+  public:
+    Desktop(MainQueue& mainQueue, Clock& clock, const std::filesystem::path& resourcesDir)
+        : ledger_(clock), session_(mainQueue), hook_(session_, ledger_), keyboard_(ledger_, clock),
+          sources_(session_, &translator_), accessibility_(std::make_unique<ForeignGrabDetector>()),
+          clipboard_(mainQueue), workspace_(mainQueue), sound_(resourcesDir) {
+        accessibility_.start();
+    }
+    ~Desktop() override { accessibility_.stop(); }
+
+    bool connected() { return session_.connect(); }
+
+    InputHook& inputHook() override { return hook_; }
+    SyntheticKeyboard& keyboard() override { return keyboard_; }
+    InputSources& inputSources() override { return sources_; }
+    KeyTranslator& keyTranslator() override { return translator_; }
+    Accessibility& accessibility() override { return accessibility_; }
+    Clipboard& clipboard() override { return clipboard_; }
+    Workspace& workspace() override { return workspace_; }
+    Sound& sound() override { return sound_; }
+
+  private:
+    SyntheticLedger ledger_;
+    XkbKeyTranslator translator_;
+    X11Session session_;
+    X11InputHook hook_;
+    X11SyntheticKeyboard keyboard_;
+    X11InputSources sources_;
+    AtSpiAccessibility accessibility_;
+    X11Clipboard clipboard_;
+    X11Workspace workspace_;
+    SoundPlayer sound_;
+};
+
+} // namespace
+
+std::unique_ptr<X11Desktop> openX11Desktop(MainQueue& mainQueue, Clock& clock,
+                                           const std::filesystem::path& resourcesDir,
+                                           std::string& error) {
+    // Xlib is used from several threads, each with its own connection.
+    XInitThreads();
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        error = std::getenv("WAYLAND_DISPLAY") != nullptr
+                    ? "сеанс Wayland без X11: переменная DISPLAY не задана"
+                    : "переменная DISPLAY не задана";
+        return nullptr;
+    }
+    if (Display* probe = XOpenDisplay(nullptr)) {
+        XCloseDisplay(probe);
+    } else {
+        error = std::string("не удалось открыть дисплей X11 ") + display;
+        return nullptr;
+    }
+    auto desktop = std::make_unique<Desktop>(mainQueue, clock, resourcesDir);
+    if (!desktop->connected()) {
+        error = std::string("не удалось подключиться к дисплею X11 ") + display;
+        return nullptr;
+    }
+    return desktop;
+}
+
+const std::vector<std::string>& defaultExcludedAppIds() {
+    return linuxDefaultExcludedAppIds();
+}
+
+} // namespace qz::platform::x11
