@@ -40,12 +40,28 @@ Value loadOrEmpty(std::string_view baseName, const std::vector<std::filesystem::
 } // namespace
 
 LayoutData::LayoutData(const std::vector<std::filesystem::path>& searchDirectories) {
+    // The Russian word list is by far the largest file: it loads on a second
+    // thread while this one reads the other three.
+    std::vector<std::string> russianProblems;
+    const auto loadRussianWords = [&] {
+        wordsRu_ =
+            loadOrEmpty<WordSet>("words_ru", searchDirectories, readWordFile, russianProblems);
+    };
+    std::future<void> russian;
+    try {
+        russian = std::async(std::launch::async, loadRussianWords);
+    } catch (const std::system_error&) {
+        loadRussianWords(); // no thread to be had: load it here
+    }
     trigramsRu_ =
         loadOrEmpty<TrigramTable>("trigrams_ru", searchDirectories, readTrigramFile, loadProblems_);
     trigramsEn_ =
         loadOrEmpty<TrigramTable>("trigrams_en", searchDirectories, readTrigramFile, loadProblems_);
-    wordsRu_ = loadOrEmpty<WordSet>("words_ru", searchDirectories, readWordFile, loadProblems_);
     wordsEn_ = loadOrEmpty<WordSet>("words_en", searchDirectories, readWordFile, loadProblems_);
+    if (russian.valid()) {
+        russian.wait();
+    }
+    loadProblems_.insert(loadProblems_.end(), russianProblems.begin(), russianProblems.end());
     mergeBuiltInWords();
 }
 
