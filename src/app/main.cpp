@@ -27,6 +27,9 @@ std::string executablePath() {
 int main(int argc, char** argv) {
     // The program watches the X11 session; Qt must speak X11 too, also under XWayland.
     ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    // The accessibility library runs its GLib context on a thread of its own; Qt must not
+    // iterate the default GLib context on the main thread as well.
+    ::setenv("QT_NO_GLIB", "1", 1);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         std::fprintf(stderr, "qz-reraduvu: нет дисплея X11 (переменная DISPLAY не задана).\n"

@@ -17,8 +17,9 @@ constexpr double beforeReturnPause = 0.0018;
 constexpr double clipboardPollInterval = 0.01;
 
 bool typesSelection(const std::string& applicationId) {
+    const std::string id = text::toLower(applicationId);
     for (const char* app : TextReplacer::typedSelectionApps) {
-        if (applicationId.find(app) != std::string::npos) {
+        if (id.find(app) != std::string::npos) {
             return true;
         }
     }

@@ -40,8 +40,9 @@ class TextReplacer {
     static constexpr double clipboardTimeout = 0.18;
     static constexpr std::size_t maxClipboardSelection = 2000;
     // Applications whose selection write-back is unreliable: their replacement is typed.
+    // Matched without regard to case: on Linux these report names such as "Firefox".
     static constexpr const char* typedSelectionApps[] = {"mozilla.firefox", "zen-browser",
-                                                         "thunderbird"};
+                                                         "thunderbird", "firefox", "zen"};
 
     explicit TextReplacer(TextReplacerServices services);
 

@@ -52,6 +52,10 @@ XvfbSession::~XvfbSession() {
     for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
         end(*it);
     }
+    if (!runtimeDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(runtimeDir_, ec);
+    }
 }
 
 bool XvfbSession::startServer() {
@@ -90,8 +94,16 @@ bool XvfbSession::startBus() {
     if (::pipe(fds) != 0) {
         return false;
     }
+    // The accessibility bus launcher keeps its socket under XDG_RUNTIME_DIR: a private one
+    // keeps parallel sessions from taking over each other's bus.
+    char runtimeTemplate[] = "/tmp/qz-xvfb-runtime-XXXXXX";
+    runtimeDir_ = ::mkdtemp(runtimeTemplate) != nullptr ? runtimeTemplate : "";
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::setenv("DISPLAY", display_.c_str(), 1);
+        if (!runtimeDir_.empty()) {
+            ::setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+        }
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
         ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",

@@ -55,6 +55,7 @@ class XvfbSession {
     std::string error_;
     std::string display_;
     std::string busAddress_;
+    std::string runtimeDir_;
     std::vector<pid_t> children_;
 };
 
