@@ -1,0 +1,56 @@
+#include "platform/x11/AutorepeatGuard.h"
+
+namespace qz::platform::x11 {
+
+AutorepeatGuard::AutorepeatGuard(platform::MainQueue& mainQueue, std::function<void()> onHeld)
+    : mainQueue_(mainQueue), onHeld_(std::move(onHeld)) {}
+
+AutorepeatGuard::~AutorepeatGuard() {
+    reset();
+}
+
+void AutorepeatGuard::pressed(unsigned keycode, std::uint64_t serverTimeMs,
+                              std::optional<double> repeatDelay) {
+    // Only the last pressed key repeats.
+    reset();
+    if (!repeatDelay) {
+        return;
+    }
+    held_ = Held{keycode, serverTimeMs, *repeatDelay, false};
+    // reset() and the destructor cancel the timer, so it never outlives the guard.
+    timer_ = mainQueue_.postAfter(*repeatDelay, [this] {
+        timer_.reset();
+        report();
+    });
+}
+
+void AutorepeatGuard::released(unsigned keycode, std::uint64_t serverTimeMs) {
+    if (!held_ || held_->keycode != keycode) {
+        return;
+    }
+    const double heldFor = static_cast<double>(serverTimeMs - held_->pressedAtMs) / 1000.0;
+    if (serverTimeMs >= held_->pressedAtMs && heldFor >= held_->delay) {
+        report();
+    }
+    reset();
+}
+
+void AutorepeatGuard::reset() {
+    if (timer_) {
+        timer_->cancel();
+        timer_.reset();
+    }
+    held_.reset();
+}
+
+void AutorepeatGuard::report() {
+    if (!held_ || held_->reported) {
+        return;
+    }
+    held_->reported = true;
+    if (onHeld_) {
+        onHeld_();
+    }
+}
+
+} // namespace qz::platform::x11

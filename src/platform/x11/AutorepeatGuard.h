@@ -1,0 +1,43 @@
+#pragma once
+
+// Raw events do not report the server's autorepeat: a held key types many
+// characters but shows one press. When the last pressed key is held past the
+// repeat delay, the guard calls back once, so the hook can tell the engine that
+// text it did not see reached the application. A timer catches the key while it is
+// held; the press-to-release time (server clock) catches a late timer.
+
+#include "platform/MainQueue.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qz::platform::x11 {
+
+class AutorepeatGuard {
+  public:
+    AutorepeatGuard(platform::MainQueue& mainQueue, std::function<void()> onHeld);
+    ~AutorepeatGuard();
+
+    // A press of a key; repeatDelay is none when this key does not repeat.
+    void pressed(unsigned keycode, std::uint64_t serverTimeMs, std::optional<double> repeatDelay);
+    void released(unsigned keycode, std::uint64_t serverTimeMs);
+    void reset();
+
+  private:
+    struct Held {
+        unsigned keycode;
+        std::uint64_t pressedAtMs;
+        double delay;
+        bool reported;
+    };
+    void report();
+
+    platform::MainQueue& mainQueue_;
+    std::function<void()> onHeld_;
+    std::optional<Held> held_;
+    std::shared_ptr<platform::ScheduledTask> timer_;
+};
+
+} // namespace qz::platform::x11

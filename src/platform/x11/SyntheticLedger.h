@@ -1,0 +1,43 @@
+#pragma once
+
+// Which key events are our own. The synthetic keyboard records each event just
+// before it injects it; the hook, seeing a raw event from the XTEST device,
+// checks it against the oldest record. The server keeps the order of one
+// client's events, so our events arrive in record order; the user's come in
+// between and do not match. Records nobody claims expire. An event the server
+// may drop (releasing a key another device holds) is recorded as optional, so a
+// missing one does not hold up the records behind it.
+
+#include "platform/Clock.h"
+
+#include <deque>
+#include <mutex>
+
+namespace qz::platform::x11 {
+
+class SyntheticLedger {
+  public:
+    static constexpr double lifetime = 0.5;
+
+    explicit SyntheticLedger(const platform::Clock& clock) : clock_(clock) {}
+
+    // Called (from any thread) right before the event is sent.
+    void record(unsigned keycode, bool press, bool optional = false);
+    // True when the event is the oldest record, which is then consumed.
+    bool claim(unsigned keycode, bool press);
+
+  private:
+    struct Entry {
+        unsigned keycode;
+        bool press;
+        bool optional;
+        double time;
+    };
+    void dropExpired(double now);
+
+    const platform::Clock& clock_;
+    std::mutex mutex_;
+    std::deque<Entry> entries_;
+};
+
+} // namespace qz::platform::x11

@@ -1,0 +1,349 @@
+#include "platform/x11/X11InputHook.h"
+
+#include "log/Log.h"
+#include "platform/x11/KeyCodeMap.h"
+#include "platform/x11/X11ErrorTrap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+namespace qz::platform::x11 {
+namespace {
+
+namespace Key = platform::Key;
+
+constexpr platform::ModifierFlags kShortcutFlags =
+    platform::Modifier::control | platform::Modifier::command;
+
+unsigned xKeycodeOf(platform::KeyCode key) {
+    return KeyCodeMap::xKeycode(key).value_or(0);
+}
+
+// Buttons 4–7 are the scroll wheel: scrolling does not move the caret.
+bool isClick(int button) {
+    return button < 4 || button > 7;
+}
+
+} // namespace
+
+X11InputHook::X11InputHook(X11Session& session, SyntheticLedger& ledger)
+    : session_(session), ledger_(ledger), autorepeat_(session.mainQueue(), [this] {
+          typedText_.reset();
+          if (handler_ != nullptr) {
+              handler_->handleUnseenTyping();
+          }
+      }) {
+    session_.addListener(this);
+}
+
+X11InputHook::~X11InputHook() {
+    stop();
+    session_.removeListener(this);
+}
+
+bool X11InputHook::start(platform::InputHandler& handler) {
+    handler_ = &handler;
+    if (!session_.connect()) {
+        return false;
+    }
+    return installed_ || install();
+}
+
+void X11InputHook::stop() {
+    uninstall();
+    handler_ = nullptr;
+}
+
+bool X11InputHook::isEnabled() const {
+    return handler_ != nullptr && installed_ && session_.isConnected();
+}
+
+void X11InputHook::enable() {
+    if (handler_ == nullptr) {
+        return;
+    }
+    if (!session_.isConnected()) {
+        session_.connect(); // installs from onConnected
+    } else if (!installed_) {
+        install();
+    }
+}
+
+bool X11InputHook::install() {
+    Display* dpy = session_.display();
+    if (dpy == nullptr) {
+        return false;
+    }
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 2;
+    if (!XQueryExtension(dpy, "XInputExtension", &xiOpcode_, &event, &error) ||
+        XIQueryVersion(dpy, &major, &minor) != Success) {
+        qzLog("x11: нет XInput2, клавиши не видны");
+        return false;
+    }
+    xtestDevices_.refresh(dpy);
+    if (!selectRawEvents(true)) {
+        qzLog("x11: XInput2 не принял подписку на клавиши");
+        return false;
+    }
+    grabs_ = std::make_unique<X11KeyGrabs>(dpy, session_.root());
+    grabFixedKeys();
+    if (escapeConsumable_) {
+        grabs_->grab(xKeycodeOf(Key::escape), 0, false);
+        grabs_->grab(xKeycodeOf(Key::escape), ShiftMask, false);
+    }
+    if (hotkey_ && !grabHotkey(true)) {
+        qzLog("x11: сочетание клавиш занято другой программой");
+    }
+    installed_ = true;
+    onKeymapReloaded();
+    session_.drainSoon();
+    return true;
+}
+
+void X11InputHook::uninstall() {
+    if (installed_) {
+        selectRawEvents(false);
+    }
+    grabs_.reset();
+    installed_ = false;
+    pending_.reset();
+    autorepeat_.reset();
+    heldModifierKeys_.clear();
+}
+
+bool X11InputHook::selectRawEvents(bool on) {
+    Display* dpy = session_.display();
+    if (dpy == nullptr) {
+        return false;
+    }
+    unsigned char rawMask[XIMaskLen(XI_LASTEVENT)] = {};
+    unsigned char deviceMask[XIMaskLen(XI_LASTEVENT)] = {};
+    if (on) {
+        XISetMask(rawMask, XI_RawKeyPress);
+        XISetMask(rawMask, XI_RawKeyRelease);
+        XISetMask(rawMask, XI_RawButtonPress);
+        XISetMask(deviceMask, XI_HierarchyChanged);
+    }
+    XIEventMask masks[2] = {{XIAllMasterDevices, sizeof rawMask, rawMask},
+                            {XIAllDevices, sizeof deviceMask, deviceMask}};
+    X11ErrorTrap trap(dpy);
+    XISelectEvents(dpy, session_.root(), masks, 2);
+    const bool ok = trap.sync() == Success;
+    session_.drainSoon(); // the round trip may have read events
+    return ok;
+}
+
+void X11InputHook::grabFixedKeys() {
+    for (const auto key : {Key::returnKey, Key::keypadEnter}) {
+        for (const unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
+            if (!grabs_->grab(xKeycodeOf(key), mods, true)) {
+                qzLog("x11: клавиша " + std::to_string(key) +
+                      " захвачена другой программой, её нельзя перехватить");
+            }
+        }
+    }
+}
+
+bool X11InputHook::grabHotkey(bool check) {
+    const auto keycode = KeyCodeMap::xKeycode(hotkey_->keyCode);
+    if (!keycode) {
+        return false;
+    }
+    const bool ok = grabs_->grab(*keycode, KeyCodeMap::stateFromFlags(hotkey_->modifiers), check);
+    session_.drainSoon();
+    return ok;
+}
+
+void X11InputHook::setEscapeConsumable(bool consumable) {
+    if (consumable == escapeConsumable_) {
+        return;
+    }
+    escapeConsumable_ = consumable;
+    if (!installed_ || !grabs_) {
+        return;
+    }
+    // Unchecked: this runs on the key path, and a refusal only means Esc passes.
+    const unsigned esc = xKeycodeOf(Key::escape);
+    for (const unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
+        if (consumable) {
+            grabs_->grab(esc, mods, false);
+        } else {
+            grabs_->ungrab(esc, mods);
+        }
+    }
+}
+
+bool X11InputHook::setHotkey(std::optional<platform::Hotkey> hotkey) {
+    if (hotkey_ && grabs_) {
+        if (const auto keycode = KeyCodeMap::xKeycode(hotkey_->keyCode)) {
+            grabs_->ungrab(*keycode, KeyCodeMap::stateFromFlags(hotkey_->modifiers));
+        }
+    }
+    hotkey_ = hotkey;
+    if (!hotkey_ || !installed_ || !grabs_) {
+        return true;
+    }
+    if (!grabHotkey(true)) {
+        hotkey_.reset();
+        return false;
+    }
+    return true;
+}
+
+void X11InputHook::onConnected() {
+    if (handler_ != nullptr && !installed_) {
+        install();
+    }
+}
+
+void X11InputHook::onDisconnected() {
+    uninstall();
+}
+
+void X11InputHook::onKeymapReloaded() {
+    const auto& keymap = session_.keymap();
+    scratch_.reset(keymap ? xkb_state_new(keymap.get()) : nullptr);
+}
+
+void X11InputHook::onEvent(XEvent& event) {
+    if (event.type == KeyPress) {
+        answerGrabbedPress(event);
+        return;
+    }
+    if (event.type != GenericEvent || event.xcookie.extension != xiOpcode_ ||
+        event.xcookie.data == nullptr) {
+        return;
+    }
+    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+    switch (event.xcookie.evtype) {
+    case XI_RawKeyPress:
+    case XI_RawKeyRelease:
+        handleRawKey(raw->sourceid, static_cast<unsigned>(raw->detail),
+                     event.xcookie.evtype == XI_RawKeyPress, raw->time);
+        break;
+    case XI_RawButtonPress:
+        if (handler_ != nullptr && installed_ && isClick(raw->detail)) {
+            typedText_.reset();
+            handler_->handleMouseDown(false);
+        }
+        break;
+    case XI_HierarchyChanged:
+        if (Display* dpy = session_.display()) {
+            xtestDevices_.refresh(dpy);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std::uint64_t timeMs) {
+    // A grabbed press follows its raw press directly; any later raw key event means
+    // the grab did not activate (another client's grab, other modifiers).
+    pending_.reset();
+    if (handler_ == nullptr || !installed_) {
+        return;
+    }
+    const bool own = xtestDevices_.contains(sourceId) && ledger_.claim(keycode, press);
+    if (const unsigned keyMods = modifiersOfKey(keycode); keyMods != 0) {
+        handleModifierKey(keycode, keyMods, press, own);
+        return;
+    }
+    platform::KeyEvent event;
+    event.keyCode = KeyCodeMap::macKeyCodeOrUnmapped(keycode);
+    event.flags = KeyCodeMap::flagsFromState(session_.modifierState());
+    event.ownSynthetic = own;
+    xkb_state* state = session_.state();
+    if (!press) {
+        event.chars = XkbTypedText::plain(state, keycode);
+        autorepeat_.released(keycode, timeMs);
+        handler_->handleKeyUp(event);
+        return;
+    }
+    if (own || (event.flags & kShortcutFlags) != 0) {
+        typedText_.reset();
+        event.chars = XkbTypedText::plain(state, keycode);
+    } else {
+        event.chars = typedText_.press(state, keycode);
+    }
+    if (own) {
+        // Our press ends the repeat of whatever the user holds.
+        autorepeat_.reset();
+    } else {
+        autorepeat_.pressed(keycode, timeMs, repeatDelayOf(keycode));
+    }
+    const bool swallow = handler_->handleKeyDown(event) && !own;
+    pending_ = Decision{keycode, swallow};
+}
+
+void X11InputHook::handleModifierKey(unsigned keycode, unsigned keyMods, bool press, bool own) {
+    if (press) {
+        heldModifierKeys_[keycode] = keyMods;
+    } else {
+        heldModifierKeys_.erase(keycode);
+    }
+    // The server's state still shows the moment before this key: work out the flags after.
+    const platform::ModifierFlags keyFlags = KeyCodeMap::flagsFromState(keyMods);
+    platform::ModifierFlags stillHeld = 0;
+    for (const auto& [key, mods] : heldModifierKeys_) {
+        stillHeld |= KeyCodeMap::flagsFromState(mods);
+    }
+    platform::ModifierFlags after = KeyCodeMap::flagsFromState(session_.modifierState());
+    after = (after & ~keyFlags) | (press ? keyFlags : (stillHeld & keyFlags));
+    handler_->handleModifiersChanged({KeyCodeMap::macKeyCodeOrUnmapped(keycode), after, own});
+}
+
+void X11InputHook::answerGrabbedPress(const XEvent& xevent) {
+    const XKeyEvent& event = xevent.xkey;
+    if (event.send_event) {
+        return; // sent by a client, not a grab activation: nothing is frozen
+    }
+    bool swallow = false;
+    if (pending_ && pending_->keycode == event.keycode) {
+        swallow = pending_->swallow;
+        pending_.reset();
+    } else if (handler_ != nullptr && installed_) {
+        // No raw press before it: a repeat of a held key, which raw events do not show.
+        platform::KeyEvent repeat;
+        repeat.keyCode = KeyCodeMap::macKeyCodeOrUnmapped(event.keycode);
+        repeat.flags = KeyCodeMap::flagsFromState(event.state);
+        repeat.chars = XkbTypedText::plain(session_.state(), event.keycode);
+        swallow = handler_->handleKeyDown(repeat);
+    }
+    Display* dpy = session_.display();
+    if (dpy == nullptr) {
+        return;
+    }
+    if (swallow) {
+        XAllowEvents(dpy, AsyncKeyboard, event.time);
+        XUngrabKeyboard(dpy, CurrentTime);
+    } else {
+        XAllowEvents(dpy, ReplayKeyboard, event.time);
+    }
+    XFlush(dpy);
+}
+
+unsigned X11InputHook::modifiersOfKey(unsigned keycode) {
+    if (!scratch_) {
+        return 0;
+    }
+    xkb_state_update_mask(scratch_.get(), 0, 0, 0, 0, 0, session_.lockedGroup());
+    xkb_state_update_key(scratch_.get(), keycode, XKB_KEY_DOWN);
+    const auto mods = xkb_state_serialize_mods(scratch_.get(), XKB_STATE_MODS_EFFECTIVE);
+    xkb_state_update_key(scratch_.get(), keycode, XKB_KEY_UP);
+    return mods & 0xFF;
+}
+
+std::optional<double> X11InputHook::repeatDelayOf(unsigned keycode) const {
+    const auto& keymap = session_.keymap();
+    if (!keymap || !xkb_keymap_key_repeats(keymap.get(), keycode)) {
+        return std::nullopt;
+    }
+    return session_.repeatDelay();
+}
+
+} // namespace qz::platform::x11

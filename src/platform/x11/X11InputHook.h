@@ -1,0 +1,81 @@
+#pragma once
+
+// The global key hook on X11. Every key and button comes as an XInput2 raw
+// event on the main thread's connection (no focus needed); the keyboard state
+// for its flags and text is tracked from XKB events on the same connection.
+// Keys the engine may swallow (Return, keypad Enter, Esc while an undo is
+// possible, the extra hotkey) are also grabbed passively and synchronously:
+// the handler decides at the raw press, and the grabbed press that follows is
+// replayed to the application or dropped accordingly. So each press reaches the
+// handler once. Our own synthetic events are recognised through the ledger.
+
+#include "platform/InputHook.h"
+#include "platform/x11/AutorepeatGuard.h"
+#include "platform/x11/SyntheticLedger.h"
+#include "platform/x11/X11KeyGrabs.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/X11XTestDevices.h"
+#include "platform/x11/XkbTypedText.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace qz::platform::x11 {
+
+class X11InputHook : public platform::InputHook, private X11SessionListener {
+  public:
+    X11InputHook(X11Session& session, SyntheticLedger& ledger);
+    ~X11InputHook() override;
+
+    bool start(platform::InputHandler& handler) override;
+    void stop() override;
+    bool isEnabled() const override;
+    // Reconnects after a lost server and installs again.
+    void enable() override;
+    void setEscapeConsumable(bool consumable) override;
+    bool setHotkey(std::optional<platform::Hotkey> hotkey) override;
+
+  private:
+    struct Decision {
+        unsigned keycode;
+        bool swallow;
+    };
+
+    void onEvent(XEvent& event) override;
+    void onConnected() override;
+    void onDisconnected() override;
+    void onKeymapReloaded() override;
+
+    bool install();
+    void uninstall();
+    bool selectRawEvents(bool on);
+    void grabFixedKeys();
+    bool grabHotkey(bool check);
+    void handleRawKey(int sourceId, unsigned keycode, bool press, std::uint64_t timeMs);
+    void handleModifierKey(unsigned keycode, unsigned keyMods, bool press, bool own);
+    // A press our passive grab froze: replayed to the application or dropped.
+    void answerGrabbedPress(const XEvent& event);
+    // The modifier bits a key sets when pressed alone in the current group; 0 for
+    // ordinary keys.
+    unsigned modifiersOfKey(unsigned keycode);
+    std::optional<double> repeatDelayOf(unsigned keycode) const;
+
+    X11Session& session_;
+    SyntheticLedger& ledger_;
+    platform::InputHandler* handler_ = nullptr;
+    bool installed_ = false;
+    int xiOpcode_ = -1;
+    std::unique_ptr<X11KeyGrabs> grabs_;
+    X11XTestDevices xtestDevices_;
+    XkbTypedText typedText_;
+    AutorepeatGuard autorepeat_;
+    std::optional<Decision> pending_;
+    bool escapeConsumable_ = false;
+    std::optional<platform::Hotkey> hotkey_;
+    std::map<unsigned, unsigned> heldModifierKeys_; // keycode → modifier bits it sets
+    XkbStatePtr scratch_;                           // for modifiersOfKey
+};
+
+} // namespace qz::platform::x11

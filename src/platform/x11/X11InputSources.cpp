@@ -1,0 +1,129 @@
+#include "platform/x11/X11InputSources.h"
+
+#include "log/Log.h"
+#include "platform/x11/XkbKeyTranslator.h"
+#include "platform/x11/XkbLayouts.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+namespace qz::platform::x11 {
+
+X11InputSources::X11InputSources(X11Session& session, XkbKeyTranslator* translator)
+    : session_(session), translator_(translator) {
+    session_.addListener(this);
+    if (session_.isConnected()) {
+        onKeymapReloaded();
+    }
+}
+
+X11InputSources::~X11InputSources() {
+    session_.removeListener(this);
+}
+
+bool X11InputSources::ensureConnected() {
+    return session_.isConnected() || session_.connect();
+}
+
+std::vector<platform::InputSource> X11InputSources::enabledKeyboardSources() {
+    if (!ensureConnected()) {
+        return {};
+    }
+    return sources_;
+}
+
+std::optional<platform::InputSource> X11InputSources::current() {
+    if (!ensureConnected()) {
+        return std::nullopt;
+    }
+    const unsigned group = selectedGroup_.value_or(session_.lockedGroup());
+    if (group >= sources_.size()) {
+        return std::nullopt;
+    }
+    return sources_[group];
+}
+
+int X11InputSources::select(const std::string& id) {
+    if (!ensureConnected()) {
+        return notConnected;
+    }
+    for (unsigned group = 0; group < sources_.size(); ++group) {
+        if (sources_[group].id != id) {
+            continue;
+        }
+        if (!XkbLockGroup(session_.display(), XkbUseCoreKbd, group)) {
+            return refused;
+        }
+        XFlush(session_.display());
+        if (group != session_.lockedGroup()) {
+            selectedGroup_ = group;
+        }
+        return 0;
+    }
+    return unknownSource;
+}
+
+std::optional<std::vector<platform::SelectedSourceEntry>> X11InputSources::selectedSourcesRecord() {
+    const auto source = current();
+    if (!source) {
+        return std::nullopt;
+    }
+    platform::SelectedSourceEntry entry;
+    entry.inputSourceId = source->id;
+    entry.keyboardLayoutName = source->localizedName;
+    return std::vector<platform::SelectedSourceEntry>{entry};
+}
+
+void X11InputSources::setChangeObserver(std::function<void()> observer) {
+    observer_ = std::move(observer);
+}
+
+void X11InputSources::onConnected() {
+    selectedGroup_.reset();
+}
+
+void X11InputSources::onDisconnected() {
+    selectedGroup_.reset();
+    sources_.clear();
+    fingerprint_.clear();
+}
+
+void X11InputSources::onKeymapReloaded() {
+    const auto& keymap = session_.keymap();
+    const auto& names = session_.rulesNames();
+    auto sources =
+        describeLayouts(keymap.get(), names ? names->layoutNames() : std::vector<LayoutName>{});
+    auto fingerprint = layoutFingerprint(keymap.get());
+    std::vector<std::string> ids;
+    for (const auto& source : sources) {
+        ids.push_back(source.id);
+    }
+    if (translator_ != nullptr) {
+        translator_->setKeymap(keymap, ids, names ? names->model : std::string());
+    }
+    // A device switch reloads an identical keymap: only a real change is news.
+    const bool differs = fingerprint != fingerprint_ || ids.size() != sources_.size() ||
+                         !std::equal(ids.begin(), ids.end(), sources_.begin(),
+                                     [](const auto& id, const auto& s) { return id == s.id; });
+    sources_ = std::move(sources);
+    fingerprint_ = std::move(fingerprint);
+    // The first load is no change: whoever asks next gets the layouts anyway.
+    const bool news = differs && everLoaded_;
+    everLoaded_ = true;
+    if (news) {
+        changed();
+    }
+}
+
+void X11InputSources::onGroupChanged() {
+    selectedGroup_.reset();
+    changed();
+}
+
+void X11InputSources::changed() {
+    if (observer_) {
+        observer_();
+    }
+}
+
+} // namespace qz::platform::x11

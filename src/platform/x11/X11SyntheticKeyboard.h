@@ -1,0 +1,88 @@
+#pragma once
+
+// Types on X11 by pressing physical keys through XTest, on a connection of its
+// own used only by the synthetic-typing queue's thread. Text is typed key by key:
+// each character's key, group and Shift level come from the server's keymap; a
+// character of another group has that group locked for it (and the group of
+// before put back at the end of the job); a character on no key is given a
+// spare keycode, which keeps that mapping until the next job (applications look
+// the mapping up only when the key arrives). Every event is entered in the
+// ledger first, so the hook knows it as ours.
+
+#include "platform/Clock.h"
+#include "platform/SyntheticKeyboard.h"
+#include "platform/x11/SyntheticLedger.h"
+#include "platform/x11/X11Display.h"
+#include "platform/x11/XkbCharacterKeys.h"
+#include "platform/x11/XkbServerKeymap.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz::platform::x11 {
+
+class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
+  public:
+    // How long beginJob waits for the trigger key and for held modifiers to be released
+    // (well within the engine's 1.2 s limit for a replacement), and for a grab of our own
+    // to end.
+    static constexpr double releaseWait = 0.3;
+    static constexpr double modifierReleaseWait = 0.6;
+    static constexpr double grabWait = 0.15;
+    // Applications need this long to take in a changed key mapping.
+    static constexpr double remapPause = 0.02;
+
+    // An empty display name means $DISPLAY.
+    X11SyntheticKeyboard(SyntheticLedger& ledger, platform::Clock& clock,
+                         std::string displayName = {});
+    ~X11SyntheticKeyboard() override;
+
+    bool beginJob() override;
+    void endJob() override;
+    void postKey(platform::KeyCode keyCode, bool down, platform::ModifierFlags flags) override;
+    void postText(const std::string& run, bool down) override;
+
+  private:
+    bool ensureConnected();
+    // Reads what the server sent; notes keymap changes.
+    void drainEvents();
+    bool keyboardFree();
+    void waitForReleasedKeys();
+    void releaseHeldModifiers();
+    void readKeyboardState();
+    void sendKey(unsigned keycode, bool press, bool optional = false);
+    void typeCharacter(char32_t c);
+    void typeOnSpareKey(char32_t c);
+    // Gives the spare keycodes their empty mapping back.
+    void restoreSpares();
+    void switchGroup(unsigned group);
+    // Waits until the server has processed the last key event sent (group and mapping
+    // changes take effect at once, key events only when processed).
+    void barrier();
+    void selectRawKeys(bool on);
+
+    SyntheticLedger& ledger_;
+    platform::Clock& clock_;
+    std::string displayName_;
+    std::unique_ptr<X11Display> display_;
+    XkbServerKeymap serverKeymap_;
+    std::unique_ptr<XkbCharacterKeys> keys_;
+    bool keymapStale_ = true;
+    int xkbEventBase_ = -1;
+    int xiOpcode_ = -1;
+
+    bool inJob_ = false;
+    unsigned group_ = 0;
+    unsigned lockedMods_ = 0;
+    std::optional<unsigned> groupToRestore_;
+    // Spare keycodes mapped by us (keycode, keysym), the latest last.
+    std::vector<std::pair<unsigned, unsigned long>> spares_;
+    std::optional<std::pair<unsigned, bool>> lastSent_;
+    std::multiset<unsigned> heldByUs_;
+};
+
+} // namespace qz::platform::x11

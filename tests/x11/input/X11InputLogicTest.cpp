@@ -1,0 +1,135 @@
+// The display-free logic of the X11 input side: recognising our own events,
+// noticing held keys, and finding where a character is on the keyboard.
+
+#include "fakes/VirtualTime.h"
+#include "platform/x11/AutorepeatGuard.h"
+#include "platform/x11/SyntheticLedger.h"
+#include "platform/x11/XkbCharacterKeys.h"
+#include "platform/x11/XkbRulesNames.h"
+
+#include <gtest/gtest.h>
+
+namespace qz::platform::x11 {
+namespace {
+
+constexpr unsigned shiftMask = 1 << 0, lockMask = 1 << 1, mod5Mask = 1 << 7;
+
+TEST(SyntheticLedgerTest, OurEventsAreClaimedInOrder) {
+    fakes::VirtualClock clock;
+    SyntheticLedger ledger(clock);
+    ledger.record(22, true);
+    ledger.record(22, false);
+    // A user's key in between is not ours and leaves the records alone.
+    EXPECT_FALSE(ledger.claim(38, true));
+    EXPECT_FALSE(ledger.claim(22, false)); // not the oldest
+    EXPECT_TRUE(ledger.claim(22, true));
+    EXPECT_TRUE(ledger.claim(22, false));
+    EXPECT_FALSE(ledger.claim(22, false)); // claimed once only
+}
+
+TEST(SyntheticLedgerTest, RecordsExpireAndOptionalOnesMayGoMissing) {
+    fakes::VirtualClock clock;
+    SyntheticLedger ledger(clock);
+    ledger.record(50, false, true); // may be dropped by the server
+    ledger.record(38, true);
+    EXPECT_TRUE(ledger.claim(38, true));
+
+    ledger.record(38, false);
+    clock.set(clock.now() + SyntheticLedger::lifetime + 0.01);
+    EXPECT_FALSE(ledger.claim(38, false));
+}
+
+class AutorepeatGuardTest : public ::testing::Test {
+  protected:
+    fakes::VirtualTime time;
+    int reports = 0;
+    AutorepeatGuard guard{time.mainQueue, [this] { ++reports; }};
+};
+
+TEST_F(AutorepeatGuardTest, AKeyHeldPastTheDelayIsReportedOnce) {
+    guard.pressed(38, 1000, 0.5);
+    time.advance(0.49);
+    EXPECT_EQ(reports, 0);
+    time.advance(0.02);
+    EXPECT_EQ(reports, 1);
+    guard.released(38, 1800);
+    time.advance(1);
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(AutorepeatGuardTest, ShortPressesAndKeysThatDoNotRepeatAreNot) {
+    guard.pressed(38, 1000, 0.5);
+    guard.released(38, 1100);
+    guard.pressed(50, 1200, std::nullopt);
+    time.advance(2);
+    EXPECT_EQ(reports, 0);
+}
+
+TEST_F(AutorepeatGuardTest, ANewPressTakesOverTheRepeat) {
+    guard.pressed(38, 1000, 0.5);
+    time.advance(0.3);
+    guard.pressed(39, 1300, 0.5);
+    time.advance(0.3);
+    EXPECT_EQ(reports, 0); // the first key no longer repeats
+    time.advance(0.3);
+    EXPECT_EQ(reports, 1);
+}
+
+TEST_F(AutorepeatGuardTest, ALateTimerIsCaughtByTheReleaseTime) {
+    guard.pressed(38, 1000, 0.5);
+    // The main thread was busy: the release arrives before the timer ran.
+    guard.released(38, 1700);
+    EXPECT_EQ(reports, 1);
+    time.advance(1);
+    EXPECT_EQ(reports, 1);
+}
+
+class CharacterKeysTest : public ::testing::Test {
+  protected:
+    XkbContextPtr context = newXkbContext();
+    XkbCharacterKeys keys{compileKeymap(context.get(), {}, {}, parseLayoutNames("us,ru"), {})};
+};
+
+TEST_F(CharacterKeysTest, FindsKeyGroupAndShiftLevel) {
+    struct Case {
+        char32_t c;
+        unsigned preferred;
+        unsigned locked;
+        unsigned keycode;
+        unsigned layout;
+        unsigned mods;
+    };
+    const Case cases[] = {
+        {U'a', 0, 0, 38, 0, 0},
+        {U'A', 0, 0, 38, 0, shiftMask},
+        {U'п', 0, 0, 42, 1, 0},
+        {U'П', 0, 0, 42, 1, shiftMask},
+        {U'П', 0, lockMask, 42, 1, 0}, // Caps Lock on: no Shift
+        {U'п', 0, lockMask, 42, 1, shiftMask},
+        {U' ', 1, 0, 65, 1, 0}, // space in the preferred group, no switch
+        {U'.', 1, 0, 61, 1, 0}, // ru "." is on the US "/" key
+        {U'.', 0, 0, 60, 0, 0},
+        {U'\n', 0, 0, 36, 0, 0},
+        {U'1', 0, 0, 10, 0, 0},          // the top row, not the keypad
+        {U'₽', 0, 0, 17, 1, mod5Mask}, // the third level of ru's 8
+    };
+    for (const auto& c : cases) {
+        const auto stroke = keys.find(c.c, c.preferred, c.locked);
+        ASSERT_TRUE(stroke) << static_cast<unsigned>(c.c);
+        EXPECT_EQ(stroke->keycode, c.keycode) << static_cast<unsigned>(c.c);
+        EXPECT_EQ(stroke->layout, c.layout) << static_cast<unsigned>(c.c);
+        EXPECT_EQ(stroke->modifiers, c.mods) << static_cast<unsigned>(c.c);
+    }
+}
+
+TEST_F(CharacterKeysTest, KnowsItsModifierKeysAndASpareKey) {
+    EXPECT_EQ(keys.modifierKey(shiftMask, 0), 50u);
+    EXPECT_EQ(keys.modifierKey(shiftMask, 1), 50u);
+    EXPECT_TRUE(keys.modifierKey(mod5Mask, 0).has_value());
+    EXPECT_FALSE(keys.find(U'€', 0, 0).has_value());
+    ASSERT_TRUE(!keys.spareKeycodes().empty());
+    EXPECT_FALSE(keys.find(U'a', 0, 0)->keycode == keys.spareKeycodes().front());
+}
+
+} // namespace
+} // namespace qz::platform::x11

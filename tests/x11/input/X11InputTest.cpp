@@ -1,0 +1,495 @@
+// The input side against a private X server: layouts, the key hook, its grabs,
+// synthetic typing into a real window, and surviving a lost server.
+
+#include "platform/SteadyClock.h"
+#include "platform/x11/KeyCodeMap.h"
+#include "platform/x11/SyntheticLedger.h"
+#include "platform/x11/X11InputHook.h"
+#include "platform/x11/X11InputSources.h"
+#include "platform/x11/X11Session.h"
+#include "platform/x11/X11SyntheticKeyboard.h"
+#include "platform/x11/XkbKeyTranslator.h"
+#include "x11/XvfbSession.h"
+#include "x11/input/PollLoop.h"
+#include "x11/input/X11TestKit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace qz::platform::x11 {
+namespace {
+
+using testing::PollLoop;
+using testing::X11TestWindow;
+using testing::X11Typist;
+namespace Mac = platform::Key;
+namespace Mod = platform::Modifier;
+
+// X keycodes (evdev + 8) of a US keyboard.
+namespace Kc {
+constexpr unsigned esc = 9, three = 12, backspace = 22, q = 24, r = 27, t = 28, ret = 36, ctrl = 37,
+                   a = 38, d = 40, g = 42, h = 43, l = 46, shift = 50, b = 56, n = 57, slash = 61,
+                   alt = 64, space = 65, capsLock = 66, kpEnter = 104;
+}
+// X modifier bits.
+constexpr unsigned shiftMask = 1 << 0, controlMask = 1 << 2, mod1Mask = 1 << 3;
+
+struct Seen {
+    enum Kind { down, up, modifiers, mouse, unseenTyping } kind;
+    KeyCode key = 0;
+    ModifierFlags flags = 0;
+    std::string chars;
+    bool own = false;
+};
+
+class RecordingHandler : public platform::InputHandler {
+  public:
+    bool handleKeyDown(const platform::KeyEvent& e) override {
+        seen.push_back({Seen::down, e.keyCode, e.flags, e.chars, e.ownSynthetic});
+        return !e.ownSynthetic && swallow(e);
+    }
+    void handleKeyUp(const platform::KeyEvent& e) override {
+        seen.push_back({Seen::up, e.keyCode, e.flags, e.chars, e.ownSynthetic});
+    }
+    void handleModifiersChanged(const platform::ModifierEvent& e) override {
+        seen.push_back({Seen::modifiers, e.keyCode, e.flags, {}, e.ownSynthetic});
+    }
+    void handleMouseDown(bool own) override { seen.push_back({Seen::mouse, 0, 0, {}, own}); }
+    void handleUnseenTyping() override { seen.push_back({Seen::unseenTyping, 0, 0, {}, false}); }
+    void handleHookDisabled(platform::HookDisabledReason) override {}
+
+    std::vector<Seen> of(Seen::Kind kind, bool own) const {
+        std::vector<Seen> out;
+        for (const auto& s : seen) {
+            if (s.kind == kind && s.own == own) {
+                out.push_back(s);
+            }
+        }
+        return out;
+    }
+    std::string typed(bool own) const {
+        std::string text;
+        for (const auto& s : of(Seen::down, own)) {
+            text += s.chars;
+        }
+        return text;
+    }
+
+    std::function<bool(const platform::KeyEvent&)> swallow = [](const auto&) { return false; };
+    std::vector<Seen> seen;
+};
+
+class X11InputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+        ASSERT_TRUE(typist.ok());
+        ASSERT_TRUE(window.ok());
+        ASSERT_TRUE(window.show());
+        windowWatch = loop.watchReadable(window.fd(), [this] { window.pump(); });
+    }
+
+    void startHook() {
+        ASSERT_TRUE(hook.start(handler));
+        ASSERT_TRUE(hook.isEnabled());
+    }
+
+    // The hook and the window read on separate connections: a test waits for both.
+    bool sawUp(KeyCode key) {
+        const auto ups = handler.of(Seen::up, false);
+        return std::any_of(ups.begin(), ups.end(), [&](const Seen& s) { return s.key == key; });
+    }
+
+    bool waitFor(const std::function<bool()>& done, double seconds = 5) {
+        return loop.runUntil(done, seconds);
+    }
+
+    // Runs a job of the synthetic keyboard on a thread of its own, as the typing queue
+    // does, while the main loop goes on; true when the job's beginJob succeeded.
+    bool runJob(const std::function<void(X11SyntheticKeyboard&)>& typing) {
+        std::atomic<int> result{-1};
+        std::thread worker([&] {
+            const bool began = keyboard.beginJob();
+            if (began) {
+                typing(keyboard);
+                keyboard.endJob();
+            }
+            result = began ? 1 : 0;
+            loop.post([] {}); // wakes the loop, as the job's completion would
+        });
+        waitFor([&] { return result >= 0; }, 10);
+        worker.join();
+        return result == 1;
+    }
+
+    testing::XvfbSession xvfb;
+    PollLoop loop;
+    platform::SteadyClock clock;
+    SyntheticLedger ledger{clock};
+    X11Session session{loop, xvfb.display()};
+    X11InputSources sources{session};
+    RecordingHandler handler;
+    X11InputHook hook{session, ledger};
+    X11SyntheticKeyboard keyboard{ledger, clock, xvfb.display()};
+    X11Typist typist{xvfb.display()};
+    X11TestWindow window{xvfb.display()};
+    std::unique_ptr<platform::FdWatch> windowWatch;
+};
+
+TEST_F(X11InputTest, LayoutsAreTheServerGroups) {
+    int changes = 0;
+    sources.setChangeObserver([&] { ++changes; });
+    const auto list = sources.enabledKeyboardSources();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].id, "xkb:us");
+    EXPECT_EQ(list[0].localizedName, "English (US)");
+    EXPECT_EQ(list[0].languages, std::vector<std::string>{"en"});
+    EXPECT_TRUE(list[0].asciiCapable);
+    EXPECT_EQ(list[1].id, "xkb:ru");
+    EXPECT_EQ(list[1].languages, std::vector<std::string>{"ru"});
+    EXPECT_FALSE(list[1].asciiCapable);
+    EXPECT_EQ(sources.current()->id, "xkb:us");
+
+    EXPECT_EQ(sources.select("xkb:ru"), 0);
+    EXPECT_EQ(sources.current()->id, "xkb:ru"); // at once, before the server's news
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    const auto record = sources.selectedSourcesRecord();
+    ASSERT_TRUE(record && record->size() == 1);
+    EXPECT_EQ(record->front().inputSourceId, "xkb:ru");
+    EXPECT_EQ(record->front().keyboardLayoutName, "Russian");
+
+    // The user switches back by other means.
+    typist.lockGroup(0);
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    EXPECT_EQ(sources.current()->id, "xkb:us");
+    EXPECT_NE(sources.select("xkb:de"), 0);
+}
+
+TEST_F(X11InputTest, NewLayoutsOfTheServerReachTheObserverAndTranslator) {
+    XkbKeyTranslator translator;
+    X11InputSources withTranslator{session, &translator};
+    int changes = 0;
+    withTranslator.setChangeObserver([&] {
+        ++changes;
+        // By the time the observer hears of it, the translator knows the new layouts.
+        EXPECT_EQ(translator.translate("xkb:de", 6, false, 0).text, "y");
+    });
+    ASSERT_EQ(withTranslator.enabledKeyboardSources().size(), 2u);
+    EXPECT_EQ(translator.translate("xkb:ru", 12, false, 0).text, "й");
+    EXPECT_EQ(translator.translate("xkb:de", 6, false, 0).text, "");
+
+    ASSERT_EQ(xvfb.run({"setxkbmap", "-layout", "us,ru,de"}), 0);
+    ASSERT_TRUE(waitFor([&] { return withTranslator.enabledKeyboardSources().size() == 3; }));
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(withTranslator.enabledKeyboardSources()[2].id, "xkb:de");
+}
+
+TEST_F(X11InputTest, DeadKeysComposeInTheTextOfTheKeyAfter) {
+    ASSERT_EQ(xvfb.run({"setxkbmap", "-layout", "de"}), 0);
+    startHook();
+    ASSERT_TRUE(waitFor([&] { return sources.enabledKeyboardSources().size() == 1; }));
+    constexpr unsigned acute = 21; // the key right of ß
+    typist.tap(acute);
+    typist.tap(26); // e
+    ASSERT_TRUE(waitFor([&] { return handler.of(Seen::up, false).size() == 2; }));
+    const auto downs = handler.of(Seen::down, false);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].chars, "");
+    EXPECT_EQ(downs[1].chars, "é");
+}
+
+TEST_F(X11InputTest, RawKeysCarryTheTextOfTheActiveGroup) {
+    startHook();
+    struct Case {
+        unsigned group;
+        unsigned keycode;
+        bool shift;
+        KeyCode mac;
+        const char* chars;
+    };
+    const Case cases[] = {
+        {0, Kc::q, false, 12, "q"}, {0, Kc::slash, true, 44, "?"}, {1, Kc::q, false, 12, "й"},
+        {1, Kc::q, true, 12, "Й"},  {1, Kc::slash, true, 44, ","}, {1, Kc::three, true, 20, "№"},
+    };
+    for (const auto& c : cases) {
+        typist.lockGroup(c.group);
+        handler.seen.clear();
+        typist.tap(c.keycode, c.shift);
+        ASSERT_TRUE(waitFor([&] { return handler.of(Seen::up, false).size() == 1; }));
+        const auto downs = handler.of(Seen::down, false);
+        ASSERT_EQ(downs.size(), 1u) << c.chars;
+        EXPECT_EQ(downs[0].key, c.mac);
+        EXPECT_EQ(downs[0].chars, c.chars);
+        EXPECT_EQ(downs[0].flags, c.shift ? Mod::shift : 0);
+        if (c.shift) {
+            // Shift down, then up: each with the flags after the change.
+            const auto mods = handler.of(Seen::modifiers, false);
+            ASSERT_EQ(mods.size(), 2u);
+            EXPECT_EQ(mods[0].key, Mac::leftShift);
+            EXPECT_EQ(mods[0].flags, Mod::shift);
+            EXPECT_EQ(mods[1].flags, 0u);
+        }
+    }
+    typist.click();
+    ASSERT_TRUE(waitFor([&] { return handler.of(Seen::mouse, false).size() == 1; }));
+}
+
+TEST_F(X11InputTest, GrabbedKeysAreAskedOnceThenReplayedOrDropped) {
+    startHook();
+    struct Case {
+        unsigned keycode;
+        unsigned group;
+        bool shift;
+        bool capsLock;
+        bool swallow;
+    };
+    const Case cases[] = {
+        {Kc::ret, 0, false, false, false},    {Kc::ret, 0, false, false, true},
+        {Kc::ret, 1, true, false, true},      {Kc::ret, 1, false, true, false},
+        {Kc::kpEnter, 0, false, false, true}, {Kc::kpEnter, 1, true, true, false},
+    };
+    for (const auto& c : cases) {
+        typist.lockGroup(c.group);
+        if (c.capsLock) {
+            typist.tap(Kc::capsLock);
+        }
+        handler.seen.clear();
+        window.clear();
+        handler.swallow = [&](const platform::KeyEvent&) { return c.swallow; };
+        typist.tap(c.keycode, c.shift);
+        typist.tap(Kc::space); // arrives in any case: when it has, the key has too
+        ASSERT_TRUE(waitFor([&] { return window.text().ends_with(" ") && sawUp(Mac::space); }))
+            << c.keycode << " group " << c.group << " swallow " << c.swallow;
+        const auto downs = handler.of(Seen::down, false);
+        ASSERT_EQ(downs.size(), 2u) << c.keycode;
+        EXPECT_EQ(downs[0].key, KeyCodeMap::macKeyCode(c.keycode));
+        EXPECT_EQ(window.returns(), c.swallow ? 0 : 1) << c.keycode << " group " << c.group;
+        if (c.capsLock) {
+            typist.tap(Kc::capsLock);
+        }
+    }
+}
+
+TEST_F(X11InputTest, SyntheticTypingIsOursAndUsesTheOtherGroup) {
+    startHook();
+    typist.lockGroup(0);
+    for (const unsigned k : {Kc::g, Kc::h, Kc::b, Kc::d, Kc::t, Kc::n, Kc::space}) {
+        typist.tap(k);
+    }
+    ASSERT_TRUE(waitFor([&] { return window.text() == "ghbdtn " && sawUp(Mac::space); }));
+    ASSERT_EQ(handler.typed(false), "ghbdtn ");
+
+    // What the text replacer does after a conversion (with the layout left on us).
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) {
+        for (int i = 0; i < 7; ++i) {
+            k.postKey(Mac::deleteBackward, true, 0);
+            k.postKey(Mac::deleteBackward, false, 0);
+        }
+        k.postText("Привет ", true);
+        k.postText("Привет ", false);
+    }));
+    ASSERT_TRUE(waitFor([&] {
+        return window.text() == "Привет " && handler.of(Seen::down, true).size() == 14;
+    })) << window.text();
+    EXPECT_EQ(handler.typed(false), "ghbdtn ");
+    EXPECT_EQ(handler.of(Seen::down, true).size(), 14u);
+    EXPECT_TRUE(handler.of(Seen::modifiers, false).empty());
+    // The group is put back.
+    ASSERT_TRUE(waitFor([&] { return session.lockedGroup() == 0; }));
+}
+
+TEST_F(X11InputTest, OurReturnPassesOurOwnGrabAndCopyIsControlC) {
+    startHook();
+    handler.swallow = [](const platform::KeyEvent&) { return true; };
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) {
+        k.postText("ok", true);
+        k.postKey(Mac::returnKey, true, 0);
+        k.postKey(Mac::returnKey, false, 0);
+        k.postKey(Mac::c, true, Mod::command);
+        k.postKey(Mac::c, false, Mod::command);
+    }));
+    ASSERT_TRUE(
+        waitFor([&] { return window.returns() == 1 && handler.of(Seen::down, true).size() == 4; }));
+    EXPECT_EQ(window.text().substr(0, 3), "ok\n");
+    EXPECT_TRUE(handler.of(Seen::down, false).empty());
+    const auto own = handler.of(Seen::down, true);
+    ASSERT_EQ(own.size(), 4u);
+    EXPECT_EQ(own[3].key, Mac::c);
+    EXPECT_EQ(own[3].flags, Mod::control);
+}
+
+TEST_F(X11InputTest, AWordEndedByReturnIsRetypedBeforeOneReturn) {
+    startHook();
+    std::thread job;
+    std::atomic<bool> done{false};
+    // What the engine does on a Return after a wrong-layout word: switch the layout, drop
+    // the Return, and let the typing queue erase the word and type it with a Return.
+    handler.swallow = [&](const platform::KeyEvent& e) {
+        if (e.keyCode != Mac::returnKey) {
+            return false;
+        }
+        sources.select("xkb:ru");
+        job = std::thread([&] {
+            if (keyboard.beginJob()) {
+                for (int i = 0; i < 6; ++i) {
+                    keyboard.postKey(Mac::deleteBackward, true, 0);
+                    keyboard.postKey(Mac::deleteBackward, false, 0);
+                }
+                keyboard.postText("привет", true);
+                keyboard.postKey(Mac::returnKey, true, 0);
+                keyboard.postKey(Mac::returnKey, false, 0);
+                keyboard.endJob();
+            }
+            done = true;
+            loop.post([] {});
+        });
+        return true;
+    };
+    for (const unsigned k : {Kc::g, Kc::h, Kc::b, Kc::d, Kc::t, Kc::n, Kc::ret}) {
+        typist.tap(k);
+    }
+    ASSERT_TRUE(waitFor([&] { return done && window.returns() == 1; })) << window.text();
+    job.join();
+    EXPECT_EQ(window.text(), "привет\n");
+    EXPECT_EQ(sources.current()->id, "xkb:ru");
+}
+
+TEST_F(X11InputTest, UserKeysDuringOurTypingAreKeptAndToldApart) {
+    startHook();
+    std::atomic<bool> go{false};
+    std::thread user([&] {
+        X11Typist other(xvfb.display());
+        while (!go) {
+            std::this_thread::yield();
+        }
+        for (const unsigned k : {Kc::r, Kc::a, Kc::r, Kc::a, Kc::r}) {
+            other.tap(k);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    ASSERT_TRUE(runJob([&](X11SyntheticKeyboard& k) {
+        go = true;
+        for (int i = 0; i < 10; ++i) {
+            k.postKey(Mac::space, true, 0);
+            clock.sleepFor(0.0009);
+            k.postKey(Mac::space, false, 0);
+            clock.sleepFor(0.0018);
+        }
+        k.postText("bdbdbd", true);
+    }));
+    user.join();
+    waitFor([&] { return window.text().size() >= 21; }, 2);
+    std::string sorted = window.text();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, "          aabbbdddrrr") << window.text();
+    EXPECT_EQ(handler.typed(false), "rarar");
+}
+
+TEST_F(X11InputTest, ThirdLevelAndKeylessCharactersAreTypedToo) {
+    startHook();
+    // ₽ is ru's AltGr+8; € is on no key of us or ru and borrows a spare one.
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("a₽€b", true); }));
+    ASSERT_TRUE(waitFor([&] { return window.text() == "a₽€b"; })) << window.text();
+    EXPECT_TRUE(handler.of(Seen::down, false).empty());
+}
+
+TEST_F(X11InputTest, AnotherProgramsGrabStopsTyping) {
+    startHook();
+    ASSERT_TRUE(typist.grabKeyboard());
+    EXPECT_FALSE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
+    typist.ungrabKeyboard();
+    EXPECT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
+    ASSERT_TRUE(waitFor([&] { return window.text() == "x"; }));
+}
+
+TEST_F(X11InputTest, AKeyHeldPastTheRepeatDelayIsReportedAsUnseenTyping) {
+    startHook();
+    typist.setRepeatDelay(150);
+    ASSERT_TRUE(waitFor([&] { return session.repeatDelay() == 0.15; }));
+    typist.key(Kc::a, true);
+    // Reported while the key is still held, before any key that follows it.
+    ASSERT_TRUE(waitFor([&] { return handler.of(Seen::unseenTyping, false).size() == 1; }));
+    typist.key(Kc::a, false);
+    ASSERT_TRUE(waitFor([&] { return !handler.of(Seen::up, false).empty(); }));
+    EXPECT_EQ(handler.of(Seen::unseenTyping, false).size(), 1u);
+    // A short tap does not.
+    typist.setRepeatDelay(1000);
+    ASSERT_TRUE(waitFor([&] { return session.repeatDelay() == 1.0; }));
+    handler.seen.clear();
+    typist.tap(Kc::a);
+    ASSERT_TRUE(waitFor([&] { return !handler.of(Seen::up, false).empty(); }));
+    EXPECT_TRUE(handler.of(Seen::unseenTyping, false).empty());
+}
+
+TEST_F(X11InputTest, HotkeyIsClaimedUnlessAnotherProgramHasIt) {
+    startHook();
+    typist.grabKey(Kc::l, controlMask | shiftMask);
+    EXPECT_FALSE(hook.setHotkey(platform::Hotkey{Mac::l, Mod::control | Mod::shift}));
+    ASSERT_TRUE(hook.setHotkey(platform::Hotkey{Mac::r, Mod::option}));
+    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == Mac::r; };
+    typist.key(Kc::alt, true);
+    typist.tap(Kc::r);
+    typist.key(Kc::alt, false);
+    typist.tap(Kc::a);
+    ASSERT_TRUE(waitFor([&] { return window.text() == "a" && sawUp(Mac::a); })) << window.text();
+    const auto downs = handler.of(Seen::down, false);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].key, Mac::r);
+    EXPECT_EQ(downs[0].flags, Mod::option);
+    EXPECT_TRUE(hook.setHotkey(std::nullopt));
+}
+
+TEST_F(X11InputTest, EscapeCanBeDroppedOnlyWhileConsumable) {
+    startHook();
+    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == Mac::escape; };
+    for (const bool consumable : {true, false, true}) {
+        hook.setEscapeConsumable(consumable);
+        // The hook does not wait for the grab (it is asked on the key path); a user's Esc
+        // comes much later than the server takes.
+        testing::syncWithServer(session.display());
+        window.clear();
+        handler.seen.clear();
+        typist.tap(Kc::esc);
+        typist.tap(Kc::space);
+        ASSERT_TRUE(waitFor([&] { return window.text() == " " && sawUp(Mac::space); }));
+        const auto downs = handler.of(Seen::down, false);
+        ASSERT_EQ(downs.size(), 2u);
+        EXPECT_EQ(downs[0].key, Mac::escape);
+        // Without the grab the handler's wish to drop it cannot be met.
+        EXPECT_EQ(window.escapes(), consumable ? 0 : 1);
+    }
+}
+
+TEST(X11ServerLossTest, TheHookSurvivesALostServerAndReconnects) {
+    testing::RestartableXServer server;
+    ASSERT_TRUE(server.start());
+    PollLoop loop;
+    platform::SteadyClock clock;
+    SyntheticLedger ledger{clock};
+    X11Session session{loop, server.display()};
+    X11InputSources sources{session};
+    RecordingHandler handler;
+    X11InputHook hook{session, ledger};
+    ASSERT_TRUE(hook.start(handler));
+
+    server.stop();
+    ASSERT_TRUE(loop.runUntil([&] { return !hook.isEnabled(); }));
+    hook.enable(); // nobody to talk to: stays off
+    EXPECT_FALSE(hook.isEnabled());
+    EXPECT_TRUE(sources.enabledKeyboardSources().empty());
+
+    ASSERT_TRUE(server.start());
+    // What the engine's watchdog does.
+    const auto watchdog = loop.postRepeating(0.05, [&] { hook.enable(); });
+    ASSERT_TRUE(loop.runUntil([&] { return hook.isEnabled(); }));
+    watchdog->cancel();
+    EXPECT_EQ(sources.enabledKeyboardSources().size(), 1u);
+    X11Typist typist(server.display());
+    typist.tap(Kc::a);
+    ASSERT_TRUE(loop.runUntil([&] { return handler.typed(false) == "a"; }));
+}
+
+} // namespace
+} // namespace qz::platform::x11
