@@ -98,6 +98,18 @@ TEST_F(Desktop, DoubleShiftConvertsTheLastWord) {
     EXPECT_EQ(session_->finishApplication(), "привет \n");
 }
 
+TEST_F(Desktop, DoubleShiftConvertsTheSelection) {
+    start(kEntry, config(false));
+    typist().typeKeys("ghbdtn vbh");
+    typist().chord({"Control_L", "a"});
+    DesktopSession::settle(300);
+    typist().tap("Shift_L");
+    typist().tap("Shift_L");
+    DesktopSession::settle(800);
+    EXPECT_EQ(session_->finishApplication(), "привет мир\n");
+    EXPECT_NE(session_->log().find("manual(sel): 10 симв. → EN→RU"), std::string::npos);
+}
+
 TEST_F(Desktop, ExtraHotkeyConvertsAndNeverReachesTheApplication) {
     start(kEntry, config(false));
     typist().typeKeys("ghbdtn");
@@ -116,16 +128,17 @@ TEST_F(Desktop, HeldKeyNeverLeavesTheWordOutOfStep) {
     EXPECT_NE(text.find("ggghbdtn \n"), std::string::npos) << text;
 }
 
-TEST_F(Desktop, FastTypingDuringAReplacementNeverCorruptsText) {
+TEST_F(Desktop, KeysTypedWhileTheReplacementWaitsLandBehindIt) {
     start();
-    typist().typeKeys("ghbdtn", 15);
-    typist().tap("space", 5);
-    typist().typeKeys("rfr", 5); // keys of "как" pressed while "привет" is being typed
-    DesktopSession::settle(600);
-    const std::string text = session_->finishApplication();
-    // Whatever the engine makes of the second word, the first is whole and nothing is lost.
-    EXPECT_EQ(text.rfind("привет ", 0), 0u) << text;
-    EXPECT_TRUE(text == "привет как\n" || text == "привет rfr\n") << text;
+    typist().typeKeys("ghbdtn", 60);
+    // A fast typist's next word starts before Space is released (rollover).
+    typist().key("space", true);
+    DesktopSession::settle(30);
+    typist().typeKeys("r", 30);
+    typist().key("space", false);
+    typist().typeKeys("fr", 80);
+    DesktopSession::settle(500);
+    EXPECT_EQ(session_->finishApplication(), "привет как\n");
 }
 
 } // namespace

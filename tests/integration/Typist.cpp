@@ -90,6 +90,10 @@ void Typist::tap(const std::string& keyName, int pauseMs) {
     pause(pauseMs);
 }
 
+void Typist::key(const std::string& keyName, bool down) {
+    key(keycodeForName(keyName), down);
+}
+
 void Typist::hold(const std::string& usCharacter, int milliseconds) {
     const unsigned code = keycodeForName(usCharacter);
     key(code, true);

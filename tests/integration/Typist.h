@@ -25,6 +25,8 @@ class Typist {
     void typeKeys(const std::string& usText, int pauseMs = 40);
     // Named keys: "space", "Return", "Tab", "Escape", "BackSpace", "Left", "Shift_L".
     void tap(const std::string& keyName, int pauseMs = 40);
+    // One half of a key press, for overlapping keys: down(true) presses, down(false) releases.
+    void key(const std::string& keyName, bool down);
     // A key held down for a while (autorepeat in the application).
     void hold(const std::string& usCharacter, int milliseconds);
     // Presses chord keys together: {"Control_L", "a"}.

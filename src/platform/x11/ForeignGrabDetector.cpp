@@ -1,6 +1,7 @@
 #include "platform/x11/ForeignGrabDetector.h"
 
 #include <cstdlib>
+#include <thread>
 #include <xcb/xcb.h>
 
 namespace qz::platform::x11 {
@@ -45,8 +46,14 @@ bool ForeignGrabDetector::isKeyboardGrabbed() {
     if (probed_ && now - lastProbe_ < reuseFor) {
         return lastAnswer_;
     }
+    // Our own input hook holds a grab for the few milliseconds it takes to answer a
+    // grabbed key (Return): a grab that ends that quickly is not another program's.
     lastAnswer_ = probe();
-    lastProbe_ = now;
+    for (int retry = 0; lastAnswer_ && retry < ownGrabRetries; ++retry) {
+        std::this_thread::sleep_for(ownGrabPause);
+        lastAnswer_ = probe();
+    }
+    lastProbe_ = std::chrono::steady_clock::now();
     probed_ = true;
     return lastAnswer_;
 }

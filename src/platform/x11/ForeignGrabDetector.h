@@ -31,6 +31,9 @@ class ForeignGrabDetector {
 
     static constexpr std::chrono::milliseconds reuseFor{100};
 
+    static constexpr int ownGrabRetries = 5;
+    static constexpr std::chrono::milliseconds ownGrabPause{10};
+
   private:
     bool probe();
 
