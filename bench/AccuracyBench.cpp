@@ -4,6 +4,9 @@
 
 #include "BenchCorpus.h"
 #include "cli/TextFixer.h"
+#ifdef QZ_FIX_WITH_XKB
+#include "cli/LayoutTables.h"
+#endif
 #include "detection/LayoutData.h"
 #include "text/UnicodeText.h"
 
@@ -87,6 +90,11 @@ Tally compare(const std::string& input, const std::string& output, const std::st
 
 int main(int argc, char** argv) {
     const std::size_t maxExamples = argc > 1 ? std::stoul(argv[1]) : 0;
+#ifdef QZ_FIX_WITH_XKB
+    // The keys read through the tables of the us and ru layouts, as the program does.
+    const qz::cli::LayoutTables tables("us,ru");
+    std::printf("layout tables: %s\n", tables.ok() ? "us,ru (xkbcommon)" : "built-in");
+#endif
     const auto& data = qz::detection::LayoutData::shared();
     if (!data.isLoaded()) {
         std::cerr << "language data not loaded\n";

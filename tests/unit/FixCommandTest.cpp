@@ -49,6 +49,17 @@ TEST(FixCommand, FixesWrongLayoutTextAndLeavesCorrectTextAlone) {
     }
 }
 
+#ifdef QZ_FIX_WITH_XKB
+TEST(FixCommand, ReadsPunctuationKeysAsTheInstalledLayoutsDo) {
+    // On the Russian layout the keys of "?" and "/" type "," and ".".
+    const auto r = runFixer("", "ns pyftim? xnj ghjbc[jlbn/\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ты знаешь, что происходит.\n");
+    const auto bad = runFixer("--layouts nosuchlayout", "x\n");
+    EXPECT_EQ(bad.status, 2);
+}
+#endif
+
 TEST(FixCommand, StatsAndExceptions) {
     qz::testing::TempDir dir;
     std::ofstream(dir / "exceptions") << "Ghbdtn\n";
