@@ -1,5 +1,6 @@
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
+#include "layouts/SecureInputPolicy.h"
 #include "layouts/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
@@ -86,6 +87,12 @@ bool Engine::handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
         return false;
     }
     if (isPaused_ || isFrontmostExcluded() || !s_.data.isLoaded()) {
+        return false;
+    }
+    // Nothing typed into a password field is kept, not even in memory.
+    if (s_.policy.isFocusedElementSecure()) {
+        buffer_.clear();
+        wordStartMissed_ = false;
         return false;
     }
     if (keyCode == Key::escape && s_.settings.escUndoEnabled() && lastAutoRecord_ &&
