@@ -5,8 +5,8 @@
 #include "platform/x11/X11Clipboard.h"
 
 #include "x11/XvfbSession.h"
+#include "x11/input/PollLoop.h"
 #include "x11/services/ClipboardPeers.h"
-#include "x11/services/PollMainQueue.h"
 #include "x11/services/ServiceTestSupport.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ClipboardOwner;
 using testing::ClipboardRequestor;
-using testing::PollMainQueue;
+using testing::PollLoop;
 using testing::Targets;
 using testing::XvfbSession;
 
@@ -33,10 +33,12 @@ class X11ClipboardTest : public ::testing::Test {
     }
 
     // Serves requestors while the test thread would otherwise just wait.
-    void serveFor(std::chrono::milliseconds duration) { queue.runFor(duration); }
+    void serveFor(std::chrono::milliseconds duration) {
+        queue.runFor(std::chrono::duration<double>(duration).count());
+    }
 
     XvfbSession session{{.windowManager = true}};
-    PollMainQueue queue;
+    PollLoop queue;
     X11Clipboard clipboard{queue, session.display()};
 };
 
@@ -71,7 +73,7 @@ TEST_F(X11ClipboardTest, SnapshotHoldsEveryDataTargetAndWriteServesItBack) {
         png = requestor.request("image/png");
         text = requestor.request("TEXT"); // the owner picks the encoding
     });
-    queue.runUntil([&] { return text.has_value(); }, 5s);
+    queue.runUntil([&] { return text.has_value(); }, 5.0);
     requests.join();
     ASSERT_TRUE(targets && png && text);
     for (const auto& [type, data] : offered) {

@@ -5,7 +5,7 @@
 
 #include "platform/x11/X11WorkspaceExclusions.h"
 #include "x11/XvfbSession.h"
-#include "x11/services/PollMainQueue.h"
+#include "x11/input/PollLoop.h"
 #include "x11/services/ServiceTestSupport.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace qz::platform::x11 {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PollMainQueue;
+using testing::PollLoop;
 using testing::XvfbSession;
 
 bool isExcludedByDefault(const std::string& id) {
@@ -33,7 +33,7 @@ struct Program {
 TEST(X11WorkspaceTest, ReportsTheActiveApplicationAndEachActivation) {
     XvfbSession session({.windowManager = true});
     ASSERT_TRUE(session.ok()) << session.error();
-    PollMainQueue queue;
+    PollLoop queue;
     X11Workspace workspace(queue, session.display());
     ASSERT_TRUE(workspace.isConnected());
     int activations = 0;
@@ -60,9 +60,9 @@ TEST(X11WorkspaceTest, ReportsTheActiveApplicationAndEachActivation) {
             const auto app = workspace.frontmostApplication();
             return app && app->id == program.id;
         };
-        ASSERT_TRUE(queue.runUntil(frontmostIs, 10s)) << program.id;
+        ASSERT_TRUE(queue.runUntil(frontmostIs, 10.0)) << program.id;
         EXPECT_EQ(workspace.frontmostApplication()->name, program.name);
-        EXPECT_TRUE(queue.runUntil([&] { return activations > before; }, 5s)) << program.id;
+        EXPECT_TRUE(queue.runUntil([&] { return activations > before; }, 5.0)) << program.id;
         EXPECT_EQ(isExcludedByDefault(program.id), program.excluded) << program.id;
     }
 
@@ -71,14 +71,14 @@ TEST(X11WorkspaceTest, ReportsTheActiveApplicationAndEachActivation) {
     ASSERT_FALSE(zenityWindows.empty());
     const int before = activations;
     ASSERT_EQ(session.run({"xdotool", "windowactivate", zenityWindows.front()}), 0);
-    EXPECT_TRUE(queue.runUntil([&] { return activations > before; }, 5s));
+    EXPECT_TRUE(queue.runUntil([&] { return activations > before; }, 5.0));
     EXPECT_EQ(workspace.frontmostApplication()->id, "Zenity");
 }
 
 TEST(X11WorkspaceTest, WithoutWindowManagerFollowsTheInputFocus) {
     XvfbSession session;
     ASSERT_TRUE(session.ok()) << session.error();
-    PollMainQueue queue;
+    PollLoop queue;
     X11Workspace workspace(queue, session.display());
     ASSERT_GT(session.spawn({"zenity", "--entry"}), 0);
     std::vector<std::string> windows;

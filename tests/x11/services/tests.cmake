@@ -5,7 +5,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QZ_SERVICES_TEST_X11 REQUIRED IMPORTED_TARGET x11 xcb)
 
 add_library(qz_services_test_support STATIC
-  ${QZ_X11_SERVICES_TEST_DIR}/PollMainQueue.cpp ${QZ_X11_SERVICES_TEST_DIR}/PollMainQueue.h
+  ${PROJECT_SOURCE_DIR}/tests/x11/input/PollLoop.cpp ${PROJECT_SOURCE_DIR}/tests/x11/input/PollLoop.h
   ${QZ_X11_SERVICES_TEST_DIR}/ClipboardPeers.cpp ${QZ_X11_SERVICES_TEST_DIR}/ClipboardPeers.h
   ${QZ_X11_SERVICES_TEST_DIR}/ServiceTestSupport.h
 )
