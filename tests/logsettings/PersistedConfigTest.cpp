@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SecondaryHotkey.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -71,8 +72,14 @@ TEST(PersistedConfig, DefaultsHoldTheSeededLists) {
     EXPECT_EQ(config.secondaryHotkey, SecondaryHotkey::optionSpace);
     EXPECT_EQ(config.excludedBundleIDs, AppSettings::defaultExcludedBundleIDs());
     EXPECT_EQ(config.excludedBundleIDs.front(), "com.apple.Terminal");
-    EXPECT_EQ(config.excludedBundleIDs.back(), "org.keepassxc.keepassxc");
-    EXPECT_EQ(config.excludedBundleIDs.size(), 10u);
+    ASSERT_GT(config.excludedBundleIDs.size(), 10u);
+    EXPECT_EQ(config.excludedBundleIDs[9], "org.keepassxc.keepassxc");
+    // The Linux applications of the same kinds follow, under the ids the X11 backend reports.
+    for (const char* id : {"XTerm", "org.gnome.Terminal", "code", "org.keepassxc.KeePassXC"}) {
+        EXPECT_NE(std::find(config.excludedBundleIDs.begin(), config.excludedBundleIDs.end(), id),
+                  config.excludedBundleIDs.end())
+            << id;
+    }
     EXPECT_EQ(config.userExceptions, (std::vector<std::string>{"вк", "тг", "vk", "tg"}));
     EXPECT_EQ(config.lastLayoutCyr, "");
     EXPECT_EQ(config.lastLayoutLat, "");

@@ -10,7 +10,6 @@
 #include "platform/x11/X11Session.h"
 #include "platform/x11/X11SyntheticKeyboard.h"
 #include "platform/x11/X11Workspace.h"
-#include "platform/x11/X11WorkspaceExclusions.h"
 #include "platform/x11/XkbKeyTranslator.h"
 
 #include <X11/Xlib.h>
@@ -79,10 +78,6 @@ std::unique_ptr<X11Desktop> openX11Desktop(MainQueue& mainQueue, Clock& clock,
         return nullptr;
     }
     return desktop;
-}
-
-const std::vector<std::string>& defaultExcludedAppIds() {
-    return linuxDefaultExcludedAppIds();
 }
 
 } // namespace qz::platform::x11

@@ -41,7 +41,4 @@ std::unique_ptr<X11Desktop> openX11Desktop(MainQueue& mainQueue, Clock& clock,
                                            const std::filesystem::path& resourcesDir,
                                            std::string& error);
 
-// Identifiers this backend reports for terminals, editors and password managers.
-const std::vector<std::string>& defaultExcludedAppIds();
-
 } // namespace qz::platform::x11

@@ -4,7 +4,6 @@ set(QZ_X11_SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceDisplay.cpp ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceDisplay.h
   ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceWindows.cpp ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceWindows.h
   ${CMAKE_CURRENT_LIST_DIR}/X11Workspace.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Workspace.h
-  ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceExclusions.cpp ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceExclusions.h
   ${CMAKE_CURRENT_LIST_DIR}/ForeignGrabDetector.cpp ${CMAKE_CURRENT_LIST_DIR}/ForeignGrabDetector.h
   ${CMAKE_CURRENT_LIST_DIR}/X11SelectionTransfer.cpp ${CMAKE_CURRENT_LIST_DIR}/X11SelectionTransfer.h
   ${CMAKE_CURRENT_LIST_DIR}/X11Selection.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Selection.h

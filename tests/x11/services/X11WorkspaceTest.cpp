@@ -3,7 +3,7 @@
 
 #include "platform/x11/X11Workspace.h"
 
-#include "platform/x11/X11WorkspaceExclusions.h"
+#include "settings/AppSettings.h"
 #include "x11/XvfbSession.h"
 #include "x11/input/PollLoop.h"
 #include "x11/services/ServiceTestSupport.h"
@@ -19,7 +19,7 @@ using testing::PollLoop;
 using testing::XvfbSession;
 
 bool isExcludedByDefault(const std::string& id) {
-    const auto& ids = linuxDefaultExcludedAppIds();
+    const auto& ids = qz::settings::AppSettings::defaultExcludedBundleIDs();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 

@@ -16,7 +16,8 @@ target_link_libraries(qz_services_test_support
 function(qz_x11_services_test name)
   add_executable(${name} ${QZ_X11_SERVICES_TEST_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE
-    qz_services_test_support qz_xvfb_session qz_x11_services GTest::gtest_main qz_compile_options)
+    qz_services_test_support qz_xvfb_session qz_x11_services qz_settings GTest::gtest_main
+    qz_compile_options)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${ARGN})
 endfunction()
 
