@@ -7,7 +7,7 @@
 namespace qz::testing {
 namespace {
 
-const std::vector<std::string> kEntry = {"zenity", "--entry", "--text=Проверка"};
+const std::vector<std::string> kEntry = {"zenity", "--entry", "--title=First", "--text=Проверка"};
 
 class Desktop : public ::testing::Test {
   protected:
@@ -126,6 +126,22 @@ TEST_F(Desktop, HeldKeyNeverLeavesTheWordOutOfStep) {
     const std::string text = session_->finishApplication();
     EXPECT_EQ(text.find("п"), std::string::npos) << text;
     EXPECT_NE(text.find("ggghbdtn \n"), std::string::npos) << text;
+}
+
+TEST_F(Desktop, SwitchingApplicationsForgetsTheWord) {
+    start();
+    typist().typeKeys("ghb");
+    session_->x().spawn({"zenity", "--entry", "--title=Other"});
+    ASSERT_TRUE(session_->waitForActiveClass("Zenity"));
+    DesktopSession::settle(500);
+    ASSERT_EQ(
+        session_->x().run({"xdotool", "search", "--name", "^First$", "windowactivate", "--sync"}),
+        0);
+    DesktopSession::settle(500);
+    // Only "dtn" is known now: too short to be judged, so nothing is erased.
+    typist().typeKeys("dtn ");
+    DesktopSession::settle();
+    EXPECT_EQ(session_->finishApplication(), "ghbdtn \n");
 }
 
 TEST_F(Desktop, KeysTypedWhileTheReplacementWaitsLandBehindIt) {
