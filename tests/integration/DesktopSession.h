@@ -37,7 +37,7 @@ class DesktopSession {
     // Waits until the active window has this WM_CLASS class.
     bool waitForActiveClass(const std::string& windowClass, int timeoutMs = 10000);
     // Lets the program and the application settle after typing.
-    static void settle(int ms = 400);
+    static void settle(int ms = 700);
 
   private:
     XvfbSession x_;

@@ -94,7 +94,8 @@ TEST_F(Desktop, DoubleShiftConvertsTheLastWord) {
     typist().typeKeys("ghbdtn ");
     typist().tap("Shift_L");
     typist().tap("Shift_L");
-    DesktopSession::settle(600);
+    EXPECT_TRUE(session_->waitForLog("manual(word): «ghbdtn» → «привет»"));
+    DesktopSession::settle();
     EXPECT_EQ(session_->finishApplication(), "привет \n");
 }
 
@@ -105,16 +106,17 @@ TEST_F(Desktop, DoubleShiftConvertsTheSelection) {
     DesktopSession::settle(300);
     typist().tap("Shift_L");
     typist().tap("Shift_L");
-    DesktopSession::settle(800);
+    EXPECT_TRUE(session_->waitForLog("manual(sel): 10 симв. → EN→RU"));
+    DesktopSession::settle();
     EXPECT_EQ(session_->finishApplication(), "привет мир\n");
-    EXPECT_NE(session_->log().find("manual(sel): 10 симв. → EN→RU"), std::string::npos);
 }
 
 TEST_F(Desktop, ExtraHotkeyConvertsAndNeverReachesTheApplication) {
     start(kEntry, config(false));
     typist().typeKeys("ghbdtn");
     typist().chord({"Control_L", "Shift_L", "l"});
-    DesktopSession::settle(600);
+    EXPECT_TRUE(session_->waitForLog("manual(word): «ghbdtn» → «привет»"));
+    DesktopSession::settle();
     EXPECT_EQ(session_->finishApplication(), "привет\n");
 }
 
