@@ -146,10 +146,12 @@ bool Engine::releaseExpiredMute() {
 
 void Engine::enterMuted() {
     muted_ = true;
+    replacementDone_ = false;
     mutedAt_ = s_.clock.now();
 }
 
 void Engine::endMuted() {
+    replacementDone_ = true;
     s_.mainQueue.postAfter(muteReleaseDelay, lifetime_.guard([this] { muted_ = false; }));
 }
 

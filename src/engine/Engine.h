@@ -146,6 +146,7 @@ class Engine {
     std::shared_ptr<platform::ScheduledTask> undoExpiry_;
     double lastKeystrokeAt_ = 0;
     bool wordStartMissed_ = false; // the current word began while we were typing
+    bool replacementDone_ = false; // the muting replacement has been typed completely
     platform::LifetimeToken lifetime_;
 };
 

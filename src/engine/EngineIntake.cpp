@@ -67,6 +67,16 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
         }
         return;
     }
+    // After the replacement was typed completely, keys reach the application behind it:
+    // they are kept in order, only not acted upon until the engine listens again.
+    if (typesText && replacementDone_ && !wordStartMissed_) {
+        if (boundary != nullptr) {
+            buffer_.boundary(boundary);
+        } else {
+            buffer_.append(chars);
+        }
+        return;
+    }
     if (boundary != nullptr) {
         buffer_.clear();
         wordStartMissed_ = false;
