@@ -6,6 +6,8 @@
 #include "log/Log.h"
 #include "settings/AppSettings.h"
 
+#include <algorithm>
+
 namespace qz::engine {
 namespace {
 Engine* sharedEngine = nullptr;
@@ -103,7 +105,9 @@ bool Engine::isFrontmostExcluded() const {
     if (frontmostBundleID_.empty()) {
         return false;
     }
-    return s_.settings.excludedBundleSet().contains(frontmostBundleID_);
+    // Searched in place: this runs on every key, and building the set each time allocates.
+    const auto& ids = s_.settings.excludedBundleIDs();
+    return std::find(ids.begin(), ids.end(), frontmostBundleID_) != ids.end();
 }
 
 void Engine::handleMouseOrAppChange() {
