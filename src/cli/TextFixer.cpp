@@ -49,7 +49,8 @@ std::string TextFixer::fix(std::string_view input) {
             data_,
             {.word = word,
              .prev = prev.empty() ? std::nullopt : std::optional<std::string_view>(prev),
-             .earlier = view(earlier)},
+             .earlier = view(earlier),
+             .atLineStart = buffer.lastWordAtLineStart()},
             userExceptions_);
         if (correction) {
             buffer.applyConvertedLast(correction->converted);

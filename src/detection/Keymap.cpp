@@ -70,6 +70,15 @@ void appendMapped(std::string& out, std::string_view c, const CharMap* table,
     out += c;
 }
 
+// No word of either language ends in more letters typed on punctuation keys.
+constexpr std::size_t maxLetterKeysInTail = 4;
+
+bool readsAsLetter(std::string_view c, bool toCyrillic, const CharMap* table) {
+    const CharMap& map = table != nullptr ? *table : (toCyrillic ? enToRu() : ruToEn());
+    const auto it = map.find(c);
+    return it != map.end() && !it->second.empty() && text::isLetter(it->second);
+}
+
 } // namespace
 
 const std::vector<std::pair<std::string, std::string>>& basePairs() {
@@ -141,24 +150,40 @@ std::string smartConvert(std::string_view word, bool toCyrillic,
 
 std::string smartConvert(std::string_view word, bool toCyrillic, const WordPredicate& isValidTarget,
                          const CharMap* table) {
-    if (isValidTarget && toCyrillic) {
-        std::string full = convert(word, true, table);
-        if (isValidTarget(text::toLower(full))) {
-            return full;
-        }
+    const auto chars = text::graphemes(word);
+    std::size_t headLength = chars.size();
+    while (headLength > 0 && isTrailingPunctuation(chars[headLength - 1])) {
+        --headLength;
     }
-    const std::string_view head = core(word);
-    if (head.empty()) {
+    if (headLength == 0) {
         return std::string(word);
     }
-    const std::string_view tail = word.substr(head.size());
-    std::string out = convert(head, toCyrillic, table);
-    if (!toCyrillic) {
-        out += tail;
-        return out;
+    // Keys of the trailing run that read as letters (б, ю, ж) may end the word
+    // itself: the longest head that reads as a known word wins.
+    std::size_t split = headLength;
+    if (isValidTarget) {
+        std::size_t longest = headLength;
+        while (longest < chars.size() && longest - headLength < maxLetterKeysInTail &&
+               readsAsLetter(chars[longest], toCyrillic, table)) {
+            ++longest;
+        }
+        for (std::size_t n = longest; n > headLength; --n) {
+            const std::size_t bytes =
+                static_cast<std::size_t>(chars[n - 1].data() + chars[n - 1].size() - word.data());
+            if (isValidTarget(text::toLower(convert(word.substr(0, bytes), toCyrillic, table)))) {
+                split = n;
+                break;
+            }
+        }
     }
-    for (const std::string_view p : text::graphemes(tail)) {
-        const std::string converted = convert(p, true, table);
+    const std::size_t headBytes =
+        static_cast<std::size_t>(chars[split - 1].data() + chars[split - 1].size() - word.data());
+    std::string out = convert(word.substr(0, headBytes), toCyrillic, table);
+    // A tail key that is sentence punctuation in both layouts takes its reading
+    // in the other one; anything else stays as typed.
+    for (std::size_t i = split; i < chars.size(); ++i) {
+        const std::string_view p = chars[i];
+        const std::string converted = convert(p, toCyrillic, table);
         const bool keepsSentenceRole = text::graphemeCount(converted) == 1 && converted != p &&
                                        isTrailingPunctuation(converted);
         out += keepsSentenceRole ? std::string_view(converted) : p;
@@ -184,11 +209,13 @@ std::string_view straighten(std::string_view c) {
 }
 
 std::string_view core(std::string_view text) {
-    std::string_view rest = text;
-    while (!rest.empty() && isTrailingPunctuation(text::lastGrapheme(rest))) {
-        rest = text::withoutLastGrapheme(rest);
+    const auto chars = text::graphemes(text);
+    std::size_t n = chars.size();
+    while (n > 0 && isTrailingPunctuation(chars[n - 1])) {
+        --n;
     }
-    return rest;
+    return n == 0 ? std::string_view{}
+                  : text.substr(0, chars[n - 1].data() + chars[n - 1].size() - text.data());
 }
 
 std::optional<bool> unambiguousSymbolDirection(std::string_view input, const CharMap& toRu,

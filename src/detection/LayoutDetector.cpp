@@ -121,6 +121,34 @@ SwapDecision decideHyphenated(const LayoutData& data, std::string_view word, std
     return keep();
 }
 
+bool isSentenceEnd(std::string_view c) {
+    return c == "." || c == "!" || c == "?" || c == "\u2026";
+}
+
+// The previous word ends a sentence: its last character is a sentence mark,
+// or, when the word is no known word of its own script (so it was typed on
+// the wrong layout), that character's other-layout reading is one.
+bool endsSentence(const LayoutData& data, std::string_view prev) {
+    const std::string_view last = text::lastGrapheme(prev);
+    if (isSentenceEnd(last)) {
+        return true;
+    }
+    const bool cyrillic = text::hasCyrillic(prev);
+    if (cyrillic == text::hasLatinLetter(prev)) {
+        return false;
+    }
+    const std::string reading = Keymap::convert(last, !cyrillic);
+    if (!isSentenceEnd(reading)) {
+        return false;
+    }
+    const std::string lowered = text::toLower(prev);
+    const std::string_view withoutLast =
+        std::string_view(lowered).substr(0, lowered.size() - last.size());
+    const WordSet& own = cyrillic ? data.wordsRu() : data.wordsEn();
+    return !own.contains(lowered) && !own.contains(Keymap::core(withoutLast)) &&
+           !own.contains(withoutLast);
+}
+
 // What the rules for plain words compute once.
 struct PlainWord {
     const LayoutData& data;
@@ -158,7 +186,8 @@ std::optional<SwapDecision> redecideWithoutPunctuationKeys(const PlainWord& w) {
                           .forcedExceptions = w.input.forcedExceptions,
                           .prev = w.input.prev,
                           .earlier = w.input.earlier,
-                          .afterCaretJump = w.input.afterCaretJump};
+                          .afterCaretJump = w.input.afterCaretJump,
+                          .atLineStart = w.input.atLineStart};
     return decide(w.data, shorter);
 }
 
@@ -357,8 +386,9 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
         return commonEnglishReading ? convert(false) : keep();
     }
 
-    // A capitalised word inside a sentence, such as a name.
-    if (isPresent(input.prev)) {
+    // A capitalised word inside a sentence, such as a name; the first word of
+    // a sentence or line is judged on its own.
+    if (isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev)) {
         const auto typed = text::graphemes(S);
         bool laterLowercase = false;
         for (std::size_t i = 1; i < typed.size(); ++i) {

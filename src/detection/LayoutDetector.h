@@ -25,6 +25,8 @@ struct DecisionInput {
     std::optional<std::string_view> earlier = std::nullopt;
     // The caret was moved with a navigation key since the previous word.
     bool afterCaretJump = false;
+    // The word is the first of a line (typed after Return, or after a line break).
+    bool atLineStart = false;
 };
 
 namespace LayoutDetector {

@@ -27,7 +27,8 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
         {.word = word,
          .prev = prev.empty() ? std::nullopt : std::optional<std::string_view>(prev),
          .earlier = earlier ? std::optional<std::string_view>(*earlier) : std::nullopt,
-         .afterCaretJump = afterCaretJump},
+         .afterCaretJump = afterCaretJump,
+         .atLineStart = buffer_.lastWordAtLineStart()},
         s_.settings.userExceptionSet());
     if (!correction) {
         return false;

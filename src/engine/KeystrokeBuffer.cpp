@@ -9,6 +9,10 @@ void removeLastCharacter(std::string& s) {
     s.resize(text::withoutLastGrapheme(s).size());
 }
 
+bool hasLineBreak(std::string_view s) {
+    return s.find_first_of("\n\r\v\f") != std::string_view::npos;
+}
+
 std::optional<std::string> noneIfEmpty(const std::string& s) {
     return s.empty() ? std::nullopt : std::optional<std::string>(s);
 }
@@ -32,6 +36,7 @@ void KeystrokeBuffer::backspace() {
     }
     if (!lastTail_.empty()) {
         removeLastCharacter(lastTail_);
+        atLineStart_ = hasLineBreak(lastTail_);
         return;
     }
     if (lastWord_.empty()) {
@@ -39,6 +44,8 @@ void KeystrokeBuffer::backspace() {
         return;
     }
     // The caret moves back into the last word.
+    atLineStart_ = lastWordAtLineStart_;
+    lastWordAtLineStart_ = false;
     currentWord_ = std::move(lastWord_);
     lastWord_.clear();
     lastTail_.clear();
@@ -55,8 +62,13 @@ void KeystrokeBuffer::boundary(const std::string& tail) {
         lastWord_ = std::move(currentWord_);
         lastTail_ = tail;
         currentWord_.clear();
-    } else if (!lastWord_.empty()) {
-        lastTail_ += tail;
+        lastWordAtLineStart_ = atLineStart_;
+        atLineStart_ = hasLineBreak(tail);
+    } else {
+        if (!lastWord_.empty()) {
+            lastTail_ += tail;
+        }
+        atLineStart_ = atLineStart_ || hasLineBreak(tail);
     }
 }
 
@@ -66,6 +78,8 @@ void KeystrokeBuffer::clear() {
     lastTail_.clear();
     forgetContext();
     hadCaretJump_ = false;
+    atLineStart_ = false;
+    lastWordAtLineStart_ = false;
 }
 
 void KeystrokeBuffer::markCaretJump() {

@@ -23,6 +23,10 @@ class KeystrokeBuffer {
     const std::optional<std::string>& prevWord() const { return prevWord_; }
     const std::optional<std::string>& earlierWord() const { return earlierWord_; }
     bool hadCaretJump() const { return hadCaretJump_; }
+    // The word being typed follows a line break (Return) typed after the last word.
+    bool atLineStart() const { return atLineStart_; }
+    // The last finished word was the first of its line.
+    bool lastWordAtLineStart() const { return lastWordAtLineStart_; }
 
     void append(const std::string& text);
     void backspace();
@@ -44,6 +48,8 @@ class KeystrokeBuffer {
     std::optional<std::string> prevWord_;
     std::optional<std::string> earlierWord_;
     bool hadCaretJump_ = false;
+    bool atLineStart_ = false;
+    bool lastWordAtLineStart_ = false;
 };
 
 } // namespace qz::engine

@@ -15,7 +15,8 @@ std::optional<WordCorrection> correctFinishedWord(const detection::LayoutData& d
                                          .ignoredExceptions = userExceptions,
                                          .prev = finished.prev,
                                          .earlier = finished.earlier,
-                                         .afterCaretJump = finished.afterCaretJump});
+                                         .afterCaretJump = finished.afterCaretJump,
+                                         .atLineStart = finished.atLineStart});
     if (!decision.isConvert()) {
         return std::nullopt;
     }

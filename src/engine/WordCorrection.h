@@ -25,6 +25,7 @@ struct FinishedWord {
     std::optional<std::string_view> prev = std::nullopt;
     std::optional<std::string_view> earlier = std::nullopt;
     bool afterCaretJump = false;
+    bool atLineStart = false;
 };
 
 // The converted word when the word was typed on the wrong layout; nothing when

@@ -68,6 +68,32 @@ TEST(Keymap, SmartConvertWithLiveTableTurnsQuestionMarkIntoComma) {
     EXPECT_EQ(Keymap::convert("it\u2019s", true, &live), "ше\u2019ы");
 }
 
+TEST(Keymap, SmartConvertEndsTheWordWithTheLongestKnownHead) {
+    // Tables of the installed layouts: Shift+/ is "?" on one and "," on the other.
+    CharMap toRu = Keymap::enToRu();
+    toRu["?"] = ",";
+    CharMap toEn = Keymap::ruToEn();
+    toEn[","] = "?";
+    const WordPredicate known = [](std::string_view w) {
+        return w == "люблю" || w == "нож" || w == "знаю" || w == "hello";
+    };
+    struct Case {
+        const char* word;
+        bool toCyrillic;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"k.,k.!", true, "люблю!"},   {"yj;?", true, "нож,"},         {"pyf.?", true, "знаю,"},
+        {"ghbdtn.", true, "привет."}, {"ghbdtn?!", true, "привет,!"}, {"руддщ,", false, "hello?"},
+        {"руддщ.", false, "hello."},  {"руддщ!", false, "hello!"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Keymap::smartConvert(c.word, c.toCyrillic, known, c.toCyrillic ? &toRu : &toEn),
+                  c.expected)
+            << c.word;
+    }
+}
+
 TEST(Keymap, LiveTableProviderIsUsedByTheShortForms) {
     auto table = std::make_shared<CharMap>(CharMap{{"q", "Q"}});
     Keymap::setLiveTableProvider(

@@ -118,3 +118,23 @@ TEST(KeystrokeBuffer, CaretJumpFlagIsConsumedOnce) {
     type(b, "a ");
     EXPECT_FALSE(b.hadCaretJump()); // boundaries leave the flag alone
 }
+
+TEST(KeystrokeBuffer, KnowsWhetherTheLastWordStartedALine) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"a b ", false},      {"a\nb ", true},    {"a \n b ", true},
+        {"a\n\nb c ", false}, {"a\nb\nc ", true}, {"a\tb ", false},
+    };
+    for (const auto& [typed, expected] : cases) {
+        KeystrokeBuffer b;
+        type(b, typed);
+        EXPECT_EQ(b.lastWordAtLineStart(), expected) << typed;
+    }
+    // Erasing the line break takes the line start back.
+    KeystrokeBuffer b;
+    type(b, "a\n");
+    EXPECT_TRUE(b.atLineStart());
+    b.backspace();
+    EXPECT_FALSE(b.atLineStart());
+    type(b, "b ");
+    EXPECT_FALSE(b.lastWordAtLineStart());
+}

@@ -140,6 +140,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 
+TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
+    struct Case {
+        const char* word;
+        const char* prev;
+        bool atLineStart;
+        SwapDecision expected;
+    };
+    const Case cases[] = {
+        {"Ghbdtn", "hello", false, keep()}, // a name inside a sentence
+        {"Ghbdtn", "hello.", false, toCyrillic()},
+        {"Ghbdtn", "hello!", false, toCyrillic()},
+        {"Ghbdtn", "hello?", false, toCyrillic()},
+        {"Ghbdtn", "hello\u2026", false, toCyrillic()},
+        {"Ghbdtn", "hello,", false, keep()},
+        {"Ghbdtn", "hello", true, toCyrillic()},
+        {"Руддщ", "мир.", false, toLatin()},
+        {"Руддщ", "мир", false, keep()},
+        // A word typed on the wrong layout ends a sentence with the key of ".".
+        {"Ghbdtn", "vbh/", false, toCyrillic()},
+        {"Руддщ", "цщкдвю", false, toLatin()},
+        // A known word keeps its last letter as a letter.
+        {"Руддщ", "пою", false, keep()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            LayoutDetector::decide(fixtureData(),
+                                   {.word = c.word, .prev = c.prev, .atLineStart = c.atLineStart}),
+            c.expected)
+            << c.word << " after " << c.prev << (c.atLineStart ? " at a line start" : "");
+    }
+}
+
 TEST(DecideExceptions, UserExceptionsKeepTheWordInEveryForm) {
     const StringSet ignored{"ghbdtn"};
     for (const char* word : {"ghbdtn", "Ghbdtn", "(ghbdtn)!", "GHBDTN"}) {

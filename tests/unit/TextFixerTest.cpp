@@ -47,6 +47,20 @@ TEST(TextFixer, ContextIsTheWordsAsTheyStandAfterTheirOwnHandling) {
     EXPECT_EQ(fix("ghbdtn \n\n ns"), "привет \n\n ты");
 }
 
+TEST(TextFixer, FirstWordsOfSentencesAndLinesAreJudgedOnTheirOwn) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"hello. Ghbdtn", "hello. Привет"},
+        {"Ghbdtn! Rfr ns", "Привет! Как ты"},
+        {"hello\nGhbdtn", "hello\nПривет"},
+        {"hello\r\nGhbdtn", "hello\r\nПривет"},
+        // Inside a sentence a capitalised word may be a name.
+        {"hello Ghbdtn", "hello Ghbdtn"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(fix(input), expected) << input;
+    }
+}
+
 TEST(TextFixer, CountsWordsAndConversions) {
     cli::TextFixer fixer(fixtureData(), {});
     fixer.fix("ghbdtn руддщ hello  vbh\n");
