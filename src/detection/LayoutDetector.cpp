@@ -135,7 +135,9 @@ bool endsSentence(const LayoutData& data, std::string_view prev) {
     }
     const bool cyrillic = text::hasCyrillic(prev);
     if (cyrillic == text::hasLatinLetter(prev)) {
-        return false;
+        // No letters to tell the layout (a section number): either reading.
+        return !cyrillic && (isSentenceEnd(Keymap::convert(last, true)) ||
+                             isSentenceEnd(Keymap::convert(last, false)));
     }
     const std::string reading = Keymap::convert(last, !cyrillic);
     if (!isSentenceEnd(reading)) {
@@ -387,8 +389,12 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     }
 
     // A capitalised word inside a sentence, such as a name; the first word of
-    // a sentence or line is judged on its own.
-    if (isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev)) {
+    // a sentence or line is judged on its own, and so is a word that follows
+    // a word of the other script and reads as a known word of that language.
+    const WordSet& target = toCyr ? data.wordsRu() : data.wordsEn();
+    const bool otherScriptContext = hint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
+    if (isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev) &&
+        !(otherScriptContext && target.contains(w.r))) {
         const auto typed = text::graphemes(S);
         bool laterLowercase = false;
         for (std::size_t i = 1; i < typed.size(); ++i) {

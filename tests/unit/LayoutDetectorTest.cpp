@@ -162,6 +162,14 @@ TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
         {"Руддщ", "цщкдвю", false, toLatin()},
         // A known word keeps its last letter as a letter.
         {"Руддщ", "пою", false, keep()},
+        // After a word of the other script a capitalised word that reads as a
+        // known word is no name; one that reads as nothing known may be.
+        {"Ghbdtn", "мир", false, toCyrillic()},
+        {"Руддщ", "world", false, toLatin()},
+        {"Ghbdtnbr", "мир", false, keep()},
+        // A section number ends its heading's sentence on either layout.
+        {"Ghbdtn", "6/6/", false, toCyrillic()},
+        {"Ghbdtn", "6,6", false, keep()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(
