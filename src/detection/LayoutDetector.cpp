@@ -144,11 +144,8 @@ bool endsSentence(const LayoutData& data, std::string_view prev) {
         return false;
     }
     const std::string lowered = text::toLower(prev);
-    const std::string_view withoutLast =
-        std::string_view(lowered).substr(0, lowered.size() - last.size());
     const WordSet& own = cyrillic ? data.wordsRu() : data.wordsEn();
-    return !own.contains(lowered) && !own.contains(Keymap::core(withoutLast)) &&
-           !own.contains(withoutLast);
+    return !own.contains(lowered);
 }
 
 // What the rules for plain words compute once.
@@ -172,17 +169,20 @@ std::optional<SwapDecision> redecideWithoutPunctuationKeys(const PlainWord& w) {
         !Keymap::isTrailingPunctuation(text::lastGrapheme(w.r))) {
         return std::nullopt;
     }
-    std::string_view rest = w.S;
-    while (!rest.empty()) {
-        const std::string latin = Keymap::convert(text::lastGrapheme(rest), false);
+    const auto chars = text::graphemes(w.S);
+    std::size_t n = chars.size();
+    while (n > 0) {
+        const std::string latin = Keymap::convert(chars[n - 1], false);
         if (latin.empty() || !Keymap::isTrailingPunctuation(text::lastGrapheme(latin))) {
             break;
         }
-        rest = text::withoutLastGrapheme(rest);
+        --n;
     }
-    if (rest.empty()) {
+    if (n == 0) {
         return keep();
     }
+    const std::string_view rest = w.S.substr(
+        0, static_cast<std::size_t>(chars[n - 1].data() + chars[n - 1].size() - w.S.data()));
     DecisionInput shorter{.word = rest,
                           .ignoredExceptions = w.input.ignoredExceptions,
                           .forcedExceptions = w.input.forcedExceptions,
@@ -227,6 +227,25 @@ SwapDecision decideSingleLetter(const PlainWord& w) {
     return keep();
 }
 
+// Two or more letters, all capitals.
+bool isAllCapitals(std::string_view S) {
+    std::size_t letters = 0;
+    for (const auto c : text::graphemes(S)) {
+        if (text::isLowercase(c)) {
+            return false;
+        }
+        letters += text::isLetter(c) ? 1 : 0;
+    }
+    return letters >= 2;
+}
+
+// Abbreviations are made of the initials of words, and no Russian word starts
+// with ь, ъ or ы.
+bool isImpossibleRussianAbbreviation(std::string_view s) {
+    return isImpossibleRussianSpelling(s) || s.find("ь") != std::string_view::npos ||
+           s.find("ъ") != std::string_view::npos || s.find("ы") != std::string_view::npos;
+}
+
 // A Latin acronym used as a label inside Russian text, followed by "то".
 bool isAcronymLabelBeforeTo(const PlainWord& w) {
     if (w.s != "nj" || w.S != w.s || !isPresent(w.input.prev) || !isPresent(w.input.earlier)) {
@@ -267,6 +286,8 @@ SwapDecision decideByPlausibility(const PlainWord& w) {
         if (!hasLowercase && letters >= 2 && !isImpossibleRussianSpelling(w.s)) {
             return keep(); // capitals: a possible Russian abbreviation
         }
+    } else if (isAllCapitals(w.S)) {
+        return keep(); // capitals: an acronym, whatever its letters look like
     }
     const double ps = w.data.plausibility(w.s, w.cyr);
     const double pt = w.data.plausibility(w.r, w.toCyr);
@@ -303,6 +324,12 @@ SwapDecision decideLatin(const PlainWord& w) {
 SwapDecision decideCyrillic(const PlainWord& w) {
     const bool knownRussian = w.data.wordsRu().contains(w.s);
     const bool readsEnglish = w.data.wordsEn().contains(w.r);
+    // Capitals that read as an English word or acronym: a technical term typed
+    // on the wrong layout, in Latin context or when no Russian abbreviation is spelt so.
+    if (readsEnglish && !knownRussian && isAllCapitals(w.S) &&
+        (w.hint == ContextHint::latin || isImpossibleRussianAbbreviation(w.s))) {
+        return convert(false);
+    }
     if (contains(ExtraWords::forceEnAmb(), w.r) && !knownRussian) {
         return convert(false);
     }
@@ -393,8 +420,9 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     // a word of the other script and reads as a known word of that language.
     const WordSet& target = toCyr ? data.wordsRu() : data.wordsEn();
     const bool otherScriptContext = hint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
-    if (isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev) &&
-        !(otherScriptContext && target.contains(w.r))) {
+    const bool insideSentence =
+        isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev);
+    if (insideSentence && !(otherScriptContext && target.contains(w.r))) {
         const auto typed = text::graphemes(S);
         bool laterLowercase = false;
         for (std::size_t i = 1; i < typed.size(); ++i) {
@@ -405,6 +433,12 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
         }
     }
 
+    // A single capital letter inside a sentence of its own script is a label
+    // or an initial ("plan B", "J. Smith").
+    const bool ownScriptContext = hint == (toCyr ? ContextHint::latin : ContextHint::cyrillic);
+    if (length == 1 && insideSentence && ownScriptContext && text::isUppercase(S)) {
+        return keep();
+    }
     if (length == 1) {
         return decideSingleLetter(w);
     }
@@ -430,11 +464,26 @@ std::string_view trimNumbers(std::string_view L) {
     return L.substr(begin, stop - begin);
 }
 
+// A word typed on the wrong layout can look like a web address ("uflk.rf" is
+// "гадюка"): its reading as a known word outweighs the suffix.
+bool readsAsKnownWord(const LayoutData& data, std::string_view word) {
+    const std::string_view L = letterCore(word);
+    const bool cyrillic = text::hasCyrillic(L);
+    if (cyrillic == text::hasLatinLetter(L)) {
+        return false;
+    }
+    const WordSet& target = cyrillic ? data.wordsEn() : data.wordsRu();
+    const std::string reading = text::toLower(Keymap::convert(L, !cyrillic));
+    return target.contains(reading) || target.contains(Keymap::core(reading));
+}
+
 } // namespace
 
 SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const std::string_view word = input.word;
-    if (isTechnicalToken(word) || isEmoticon(word)) {
+    const bool technical =
+        hasTechnicalShape(word) || (hasDomainSuffix(word) && !readsAsKnownWord(data, word));
+    if (technical || isEmoticon(word) || isCommandOption(word) || isDottedAbbreviation(word)) {
         return keep();
     }
     const ContextHint hint = contextHintOf(input.prev);

@@ -6,6 +6,7 @@
 #include "text/UnicodeText.h"
 
 #include <array>
+#include <cctype>
 #include <string_view>
 
 namespace qz::detection {
@@ -224,24 +225,80 @@ bool isEmoticon(std::string_view word) {
     return false;
 }
 
-bool isTechnicalToken(std::string_view word) {
+bool hasDomainSuffix(std::string_view word) {
     static constexpr std::array<std::string_view, 11> domainSuffixes = {
         ".ru", ".com", ".org", ".io", ".site", ".net", ".dev", ".app", ".ai", ".rf", ".рф"};
+    const std::string w = text::toLower(word);
+    if (w.ends_with(".")) {
+        return false;
+    }
+    // A suffix ends the name: at the end of the token (before trailing
+    // punctuation) or before a path or port.
+    const std::string_view name = Keymap::core(w);
+    for (const auto suffix : domainSuffixes) {
+        for (auto at = name.find(suffix); at != std::string_view::npos;
+             at = name.find(suffix, at + 1)) {
+            const std::size_t end = at + suffix.size();
+            if (end == name.size() || name[end] == '/' || name[end] == ':') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool isTechnicalToken(std::string_view word) {
+    return hasTechnicalShape(word) || hasDomainSuffix(word);
+}
+
+bool hasTechnicalShape(std::string_view word) {
     const std::string w = text::toLower(word);
     if (containsText(w, "://") || startsWith(w, "www.") || containsText(w, "@") ||
         containsText(w, "_") || containsText(w, "--") || startsWith(w, "/") ||
         startsWith(w, "~/") || startsWith(w, "./")) {
         return true;
     }
-    if (w.ends_with(".")) {
-        return false;
+    return false;
+}
+
+bool isCommandOption(std::string_view word) {
+    // A hyphen right before a Latin letter at the start, perhaps in brackets: "-e", "(-R)".
+    std::size_t i = 0;
+    while (i < word.size() && (word[i] == '(' || word[i] == '[' || word[i] == '"')) {
+        ++i;
     }
-    for (const auto suffix : domainSuffixes) {
-        if (containsText(w, suffix)) {
-            return true;
+    return i + 1 < word.size() && word[i] == '-' &&
+           std::isalpha(static_cast<unsigned char>(word[i + 1])) != 0;
+}
+
+bool isDottedAbbreviation(std::string_view word) {
+    // Single letters each followed by a dot ("e.g.", "U.N.", "т.е."), the last
+    // dot optional after two or more ("a.b.c.d"); a lone capital with its dot ("N.").
+    std::string_view core = letterCore(word);
+    while (core.ends_with(",") || core.ends_with(";")) {
+        core.remove_suffix(1);
+    }
+    const auto chars = text::graphemes(core);
+    std::size_t letters = 0;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        if (!text::isLetter(chars[i])) {
+            return false;
+        }
+        ++letters;
+        ++i;
+        if (i < chars.size()) {
+            if (chars[i] != ".") {
+                return false;
+            }
+            ++i;
         }
     }
-    return false;
+    const bool endsWithDot = core.ends_with(".");
+    if (letters >= 2) {
+        return true;
+    }
+    return letters == 1 && endsWithDot && text::isUppercase(chars.front());
 }
 
 bool isCamelCaseIdentifier(std::string_view word) {

@@ -43,6 +43,14 @@ bool hasValidSourceBeforeTrailingPunctuation(const LayoutData& data, std::string
 
 bool isEmoticon(std::string_view word);
 bool isTechnicalToken(std::string_view word);
+// An address, path, identifier or option marker ("://", "@", "_", "--", leading "/").
+bool hasTechnicalShape(std::string_view word);
+// A web domain suffix (".com", ".ru") that ends a name, before any path or port.
+bool hasDomainSuffix(std::string_view word);
+// A command-line option such as "-e" or "(-R)".
+bool isCommandOption(std::string_view word);
+// Letters separated by dots, an abbreviation such as "e.g." or "т.е.".
+bool isDottedAbbreviation(std::string_view word);
 bool isCamelCaseIdentifier(std::string_view word);
 bool isJCUKENSwap(std::string_view source, std::string_view target);
 bool isTechTokenFromCyrillic(std::string_view source, std::string_view target);

@@ -23,8 +23,10 @@ const LayoutData& fixtureData() {
                      {"zxq", -3},
                      {"xqv", -3},
                      {"qv ", -3}},
-        WordSet{"привет", "ты", "то", "мир", "как", "рук", "если", "дом", "пою", "где", "шт", "ру"},
-        WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in"});
+        WordSet{"привет", "ты", "то", "мир", "как", "рук", "если", "дом", "пою", "где", "шт", "ру",
+                "гадюка", "люка"},
+        WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in",
+                "raid", "lvm", "plan"});
     return data;
 }
 
@@ -177,6 +179,53 @@ TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
                                    {.word = c.word, .prev = c.prev, .atLineStart = c.atLineStart}),
             c.expected)
             << c.word << " after " << c.prev << (c.atLineStart ? " at a line start" : "");
+    }
+}
+
+TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
+    struct Case {
+        const char* word;
+        const char* prev; // empty: none
+        SwapDecision expected;
+    };
+    const Case cases[] = {
+        // A domain suffix inside a word, or one that reads as a known word, is no
+        // address ("ufl.rf" is the keys of "гадюка").
+        {"ufl.rf", "", toCyrillic()},
+        {"k.rf", "", toCyrillic()},
+        {"ghbdtn.rf", "", keep()},
+        {"ghbdtn.com", "", keep()},
+        // Command-line options stay; the bare letter is a Russian word.
+        {"-e", "hello", keep()},
+        {"(-R)", "hello", keep()},
+        {"e", "", toCyrillic()},
+        // Letters separated by dots are an abbreviation of their own language.
+        {"e.g.", "hello", keep()},
+        {"U.N.", "hello", keep()},
+        {"т.е.", "hello", keep()},
+        // A single capital after a word of its own script is a label; after
+        // the other script or at a sentence start it is judged as a letter.
+        {"B", "hello", keep()},
+        {"B", "hello.", toCyrillic()},
+        {"b", "hello", toCyrillic()},
+        // Capitals reading as an English term: in Latin context, or when no
+        // Russian abbreviation is spelt so (ь, ъ, ы are no initials).
+        {"КФШВ", "hello", toLatin()},
+        {"ДМЬ", "и", toLatin()},
+        {"ДМЬ", "hello", toLatin()},
+        {"ГКЧП", "hello", keep()},
+        {"СССР", "и", keep()},
+        // Latin capitals are an acronym, whatever their letters look like.
+        {"RJIRF", "", keep()},
+        {"rjirf", "", toCyrillic()},
+    };
+    for (const auto& c : cases) {
+        DecisionInput input{.word = c.word};
+        if (*c.prev != '\0') {
+            input.prev = c.prev;
+        }
+        EXPECT_EQ(LayoutDetector::decide(fixtureData(), input), c.expected)
+            << c.word << " after " << c.prev;
     }
 }
 

@@ -93,12 +93,28 @@ TEST(TokenShape, Emoticons) {
 }
 
 TEST(TokenShape, TechnicalTokens) {
-    for (const char* w : {"@handle", "my_var", "~/docs", "./run", "www.1", "x.rf,", "x.rfa",
-                          "HTTPS://X", "a--b", "/usr", "сайт.рф", "Example.COM"}) {
+    for (const char* w : {"@handle", "my_var", "~/docs", "./run", "www.1", "x.rf,", "HTTPS://X",
+                          "a--b", "/usr", "сайт.рф", "Example.COM", "ya.ru/news", "host.net:80"}) {
         EXPECT_TRUE(isTechnicalToken(w)) << w;
     }
-    for (const char* w : {"x.rf.", "hello", "e-mail", "rf"}) {
+    // A domain suffix counts only where it ends the name.
+    for (const char* w : {"x.rf.", "hello", "e-mail", "rf", "x.rfa", ",h.rfvb", "a.comb"}) {
         EXPECT_FALSE(isTechnicalToken(w)) << w;
+    }
+}
+
+TEST(TokenShape, CommandOptionsAndDottedAbbreviations) {
+    for (const char* w : {"-e", "-R,", "(-uc)", "-rf"}) {
+        EXPECT_TRUE(isCommandOption(w)) << w;
+    }
+    for (const char* w : {"-", "-5", "e-mail", "-то", "--"}) {
+        EXPECT_FALSE(isCommandOption(w)) << w;
+    }
+    for (const char* w : {"e.g.", "(i.e.,", "U.N.", "p.m.", "a.b.c.d", "т.е.", "N."}) {
+        EXPECT_TRUE(isDottedAbbreviation(w)) << w;
+    }
+    for (const char* w : {"p.", "hello.", "k.rf", "n/t/", "ab.c.", "1.2."}) {
+        EXPECT_FALSE(isDottedAbbreviation(w)) << w;
     }
 }
 
