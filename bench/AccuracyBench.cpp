@@ -1,6 +1,12 @@
-// Detection accuracy on the development corpus: how often correctly typed
-// words are converted (false conversions), and how many wrong-layout words
-// come back as they were meant, per language.
+// Detection accuracy on the development corpus, per language and kind of word:
+// how many wrong-layout words come back as they were meant, and how often
+// correctly typed words are converted (false conversions). Three runs of the
+// text fixer over each part of the corpus: every word right, every word wrong,
+// and only the first word of each line wrong (the rest typed on the right
+// layout, as after switching windows). Words are judged in running text, as
+// the fixer judges them: with the words before them and the line starts.
+//
+//   qz-bench-accuracy [N]   N: print up to N missed and falsely converted words per run
 
 #include "BenchCorpus.h"
 #include "cli/TextFixer.h"
@@ -10,10 +16,62 @@
 #include "detection/LayoutData.h"
 #include "text/UnicodeText.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <string_view>
 
 namespace {
+
+// Each token of a line, with the whitespace before it kept for rebuilding the line.
+struct Token {
+    std::string space;
+    std::string text;
+};
+using Line = std::vector<Token>;
+
+std::vector<Line> splitLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto newline = text.find('\n', start);
+        const std::size_t end = newline == std::string::npos ? text.size() : newline;
+        Line line;
+        std::string space;
+        for (std::size_t i = start; i < end;) {
+            const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+            if (isSpace(text[i])) {
+                space += text[i++];
+                continue;
+            }
+            std::size_t j = i;
+            while (j < end && !isSpace(text[j])) {
+                ++j;
+            }
+            line.push_back({std::move(space), text.substr(i, j - i)});
+            space.clear();
+            i = j;
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<Line>& lines) {
+    std::string text;
+    for (const auto& line : lines) {
+        for (const auto& token : line) {
+            text += token.space;
+            text += token.text;
+        }
+        text += '\n';
+    }
+    return text;
+}
 
 bool hasLetter(const std::string& token) {
     for (const auto c : qz::text::graphemes(token)) {
@@ -24,13 +82,29 @@ bool hasLetter(const std::string& token) {
     return false;
 }
 
-// Kinds of expected tokens, reported apart: a plain lower-case word of the
-// language (letters, perhaps a trailing sentence mark), a capitalised one, the rest.
-enum Kind { plainLower, capitalised, other, kindCount };
-constexpr const char* kindNames[kindCount] = {"plain lower-case words", "capitalised words",
-                                              "other tokens"};
+// The token ends a sentence: its last mark, closing quotes and brackets aside, is . ! ? or ….
+bool endsSentence(std::string_view token) {
+    for (const std::string_view closing : {"\"", "'", ")", "]", "»", "”", "’"}) {
+        while (token.size() >= closing.size() && token.ends_with(closing)) {
+            token.remove_suffix(closing.size());
+        }
+    }
+    return token.ends_with(".") || token.ends_with("!") || token.ends_with("?") ||
+           token.ends_with("…");
+}
 
-Kind kindOf(const std::string& token, bool cyrillic) {
+// Kinds of expected words, reported apart and adding up to all words: a plain
+// lower-case word of the language (letters, ' and -, perhaps trailing
+// punctuation) inside a sentence, a capitalised one there (names), such a word
+// at the start of a sentence (the first word of a line, or after a word ending
+// in . ! ? …), and every other token with a letter (digits, dots, slashes,
+// the other script).
+enum Kind { plainLower, capitalised, sentenceInitial, other, kindCount };
+constexpr const char* kindNames[kindCount] = {"plain lower-case", "capitalised", "sentence-initial",
+                                              "other tokens"};
+constexpr int kNoWord = -1;
+
+Kind shapeOf(const std::string& token, bool cyrillic) {
     std::string core = token;
     while (!core.empty() && std::string(".,!?:;").find(core.back()) != std::string::npos) {
         core.pop_back();
@@ -48,42 +122,192 @@ Kind kindOf(const std::string& token, bool cyrillic) {
     return qz::text::isUppercase(chars.front()) ? capitalised : plainLower;
 }
 
-struct Tally {
+// The kind of every token of the expected text; kNoWord for tokens without a letter.
+std::vector<std::vector<int>> kindsOf(const std::vector<Line>& lines, bool cyrillic) {
+    std::vector<std::vector<int>> kinds;
+    for (const auto& line : lines) {
+        auto& row = kinds.emplace_back();
+        bool sentenceStart = true;
+        for (const auto& token : line) {
+            if (!hasLetter(token.text)) {
+                row.push_back(kNoWord);
+                sentenceStart = sentenceStart || endsSentence(token.text);
+                continue;
+            }
+            const Kind shape = shapeOf(token.text, cyrillic);
+            row.push_back(sentenceStart && shape != other ? sentenceInitial : shape);
+            sentenceStart = endsSentence(token.text);
+        }
+    }
+    return kinds;
+}
+
+struct Count {
     std::size_t words = 0;
     std::size_t misses = 0;
-    std::size_t kindWords[kindCount] = {};
-    std::size_t kindMisses[kindCount] = {};
-    std::vector<std::string> examples;
+    Count& operator+=(const Count& o) {
+        words += o.words;
+        misses += o.misses;
+        return *this;
+    }
 };
 
-// Compares the fixer's output with the expected text, token by token.
-Tally compare(const std::string& input, const std::string& output, const std::string& expected,
-              bool cyrillic, std::size_t maxExamples) {
-    const auto in = qz::bench::tokens(input);
-    const auto out = qz::bench::tokens(output);
-    const auto want = qz::bench::tokens(expected);
-    Tally t;
-    if (in.size() != out.size() || out.size() != want.size()) {
-        std::cerr << "token counts differ: " << in.size() << " " << out.size() << " " << want.size()
-                  << "\n";
-        return t;
-    }
-    for (std::size_t i = 0; i < want.size(); ++i) {
-        if (!hasLetter(want[i])) {
-            continue;
+double share(std::size_t part, std::size_t whole) {
+    return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
+}
+
+struct Figures {
+    Count falseConversions[kindCount];
+    Count unrestored[kindCount];
+    Count firstWords; // misses: first words not fixed
+    Count restOfLine; // misses: words after the first converted
+    Figures& operator+=(const Figures& o) {
+        for (int k = 0; k < kindCount; ++k) {
+            falseConversions[k] += o.falseConversions[k];
+            unrestored[k] += o.unrestored[k];
         }
-        ++t.words;
-        const Kind kind = kindOf(want[i], cyrillic);
-        ++t.kindWords[kind];
-        if (out[i] != want[i]) {
-            ++t.misses;
-            ++t.kindMisses[kind];
-            if (t.examples.size() < maxExamples) {
-                t.examples.push_back(in[i] + " -> " + out[i] + " (want " + want[i] + ")");
+        firstWords += o.firstWords;
+        restOfLine += o.restOfLine;
+        return *this;
+    }
+};
+
+class Examples {
+  public:
+    explicit Examples(std::size_t limit) : limit_(limit) {}
+    void add(const std::string& label, const Token& in, const Token& out, const Token& want) {
+        if (shown_[label]++ < limit_) {
+            std::printf("  %s: %s -> %s (want %s)\n", label.c_str(), in.text.c_str(),
+                        out.text.c_str(), want.text.c_str());
+        }
+    }
+
+  private:
+    std::size_t limit_;
+    std::map<std::string, std::size_t> shown_;
+};
+
+std::string runFixer(const qz::detection::LayoutData& data, const std::string& input) {
+    qz::cli::TextFixer fixer(data, {});
+    return fixer.fix(input);
+}
+
+// One part of the corpus through the three runs.
+std::optional<Figures> measure(const qz::detection::LayoutData& data, const qz::bench::Corpus& part,
+                               Examples& examples) {
+    const auto want = splitLines(part.correct);
+    const auto wrong = splitLines(part.wrong);
+    bool aligned = want.size() == wrong.size();
+    for (std::size_t i = 0; aligned && i < want.size(); ++i) {
+        aligned = want[i].size() == wrong[i].size();
+    }
+    if (!aligned) {
+        std::cerr << part.language << " " << part.source
+                  << ": the wrong-layout text does not line up with the correct one\n";
+        return std::nullopt;
+    }
+    const auto kinds = kindsOf(want, part.language == "ru");
+    const std::string tag = part.language + " " + part.source;
+
+    // Only the first word of each line (and the marks before it) typed on the wrong layout.
+    std::vector<Line> firstWrong = want;
+    std::vector<std::size_t> firstWord(want.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        for (std::size_t j = 0; j < want[i].size(); ++j) {
+            firstWrong[i][j].text = wrong[i][j].text;
+            if (kinds[i][j] != kNoWord) {
+                firstWord[i] = j;
+                break;
             }
         }
     }
-    return t;
+
+    // tally(line, token, missed) counts the word and names its kind of miss for the examples.
+    const auto check = [&](const std::vector<Line>& input, const auto& tally) {
+        const auto output = splitLines(runFixer(data, joinLines(input)));
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            for (std::size_t j = 0; j < want[i].size(); ++j) {
+                if (kinds[i][j] == kNoWord) {
+                    continue;
+                }
+                const bool miss = i >= output.size() || j >= output[i].size() ||
+                                  output[i][j].text != want[i][j].text;
+                const char* label = tally(i, j, miss);
+                if (miss) {
+                    examples.add(tag + " " + label, input[i][j],
+                                 i < output.size() && j < output[i].size() ? output[i][j] : Token{},
+                                 want[i][j]);
+                }
+            }
+        }
+    };
+
+    Figures f;
+    const auto add = [](Count& c, bool miss) {
+        ++c.words;
+        c.misses += miss;
+    };
+    check(want, [&](std::size_t i, std::size_t j, bool miss) {
+        add(f.falseConversions[kinds[i][j]], miss);
+        return "false";
+    });
+    check(wrong, [&](std::size_t i, std::size_t j, bool miss) {
+        add(f.unrestored[kinds[i][j]], miss);
+        return "missed";
+    });
+    check(firstWrong, [&](std::size_t i, std::size_t j, bool miss) {
+        const bool first = j == firstWord[i];
+        add(first ? f.firstWords : f.restOfLine, miss);
+        return first ? "first word missed" : "false after first word";
+    });
+    return f;
+}
+
+// One row: per group, the words, the share restored and false conversions per 1000.
+void printRow(const char* name, const std::vector<std::pair<Count, Count>>& groups) {
+    std::printf("  %-20s", name);
+    for (const auto& [restoredRun, keptRun] : groups) {
+        std::printf(" | %6zu %6.2f%% %6.2f", restoredRun.words,
+                    100.0 * (1.0 - share(restoredRun.misses, restoredRun.words)),
+                    1000.0 * share(keptRun.misses, keptRun.words));
+    }
+    std::printf("\n");
+}
+
+void printTable(const std::string& language, const std::vector<std::string>& names,
+                const std::vector<Figures>& groups) {
+    std::printf("%s%-*s", language.c_str(), static_cast<int>(22 - language.size()), "");
+    for (const auto& name : names) {
+        std::printf(" | %-21s", name.c_str());
+    }
+    std::printf("\n  %-20s", "");
+    for (std::size_t g = 0; g < names.size(); ++g) {
+        std::printf(" |  words   fixed  false");
+    }
+    std::printf("\n");
+    const auto row = [&](const char* name, const auto& pick) {
+        std::vector<std::pair<Count, Count>> cells;
+        for (const auto& f : groups) {
+            cells.push_back(pick(f));
+        }
+        printRow(name, cells);
+    };
+    for (int k = 0; k < kindCount; ++k) {
+        row(kindNames[k], [k](const Figures& f) {
+            return std::pair{f.unrestored[k], f.falseConversions[k]};
+        });
+    }
+    row("all words", [](const Figures& f) {
+        std::pair<Count, Count> sum;
+        for (int k = 0; k < kindCount; ++k) {
+            sum.first += f.unrestored[k];
+            sum.second += f.falseConversions[k];
+        }
+        return sum;
+    });
+    row("first word of line", [](const Figures& f) {
+        return std::pair{f.firstWords, f.restOfLine};
+    });
 }
 
 } // namespace
@@ -100,49 +324,35 @@ int main(int argc, char** argv) {
         std::cerr << "language data not loaded\n";
         return 1;
     }
+    std::printf("words: words of each kind; fixed: %% of them restored when typed on the wrong "
+                "layout;\nfalse: false conversions per 1000 when typed right. First word of "
+                "line: the first word\nalone typed wrong; fixed: %% of first words restored, "
+                "false: per 1000 of the words after it.\n");
     int status = 0;
+    Examples examples(maxExamples);
     for (const std::string language : {"ru", "en"}) {
-        const auto corpus = qz::bench::loadCorpus(language);
-        if (!corpus) {
+        const auto parts = qz::bench::loadCorpusParts(language);
+        if (parts.empty()) {
             std::cerr << "corpus " << language << " missing in " << qz::bench::corpusDirectory()
                       << "\n";
             status = 1;
             continue;
         }
-        qz::cli::TextFixer correctFixer(data, {});
-        const auto keptOutput = correctFixer.fix(corpus->correct);
-        const Tally falseConversions =
-            compare(corpus->correct, keptOutput, corpus->correct, language == "ru", maxExamples);
-        qz::cli::TextFixer wrongFixer(data, {});
-        const auto restoredOutput = wrongFixer.fix(corpus->wrong);
-        const Tally unrestored =
-            compare(corpus->wrong, restoredOutput, corpus->correct, language == "ru", maxExamples);
-
-        const double perMille =
-            1000.0 * static_cast<double>(falseConversions.misses) /
-            static_cast<double>(std::max<std::size_t>(1, falseConversions.words));
-        const double restored = 100.0 * static_cast<double>(unrestored.words - unrestored.misses) /
-                                static_cast<double>(std::max<std::size_t>(1, unrestored.words));
-        std::printf("%s: correct words %zu, false conversions %zu (%.2f per 1000); "
-                    "wrong-layout words %zu, restored %.2f%%\n",
-                    language.c_str(), falseConversions.words, falseConversions.misses, perMille,
-                    unrestored.words, restored);
-        for (int k = 0; k < kindCount; ++k) {
-            const auto share = [](std::size_t part, std::size_t whole) {
-                return whole == 0 ? 0.0 : static_cast<double>(part) / static_cast<double>(whole);
-            };
-            std::printf("   %-22s %6zu: false conversions %.2f per 1000, restored %.2f%%\n",
-                        kindNames[k], falseConversions.kindWords[k],
-                        1000.0 *
-                            share(falseConversions.kindMisses[k], falseConversions.kindWords[k]),
-                        100.0 * (1.0 - share(unrestored.kindMisses[k], unrestored.kindWords[k])));
+        std::vector<std::string> names = {"all"};
+        std::vector<Figures> groups(1);
+        for (const auto& part : parts) {
+            const auto figures = measure(data, part, examples);
+            if (!figures) {
+                status = 1;
+                continue;
+            }
+            groups.front() += *figures;
+            if (parts.size() > 1) {
+                names.push_back(part.source);
+                groups.push_back(*figures);
+            }
         }
-        for (const auto& e : falseConversions.examples) {
-            std::printf("  false: %s\n", e.c_str());
-        }
-        for (const auto& e : unrestored.examples) {
-            std::printf("  missed: %s\n", e.c_str());
-        }
+        printTable(language, names, groups);
     }
     return status;
 }

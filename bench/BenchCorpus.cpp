@@ -26,14 +26,33 @@ std::filesystem::path corpusDirectory() {
     return QZ_BENCH_CORPUS_DIR;
 }
 
-std::optional<Corpus> loadCorpus(const std::string& language) {
+namespace {
+
+std::optional<Corpus> loadPart(const std::string& language, const std::string& source,
+                               const std::string& stem) {
     const auto dir = corpusDirectory();
-    auto correct = readAll(dir / (language + ".txt"));
-    auto wrong = readAll(dir / (language + ".wrong.txt"));
+    auto correct = readAll(dir / (stem + ".txt"));
+    auto wrong = readAll(dir / (stem + ".wrong.txt"));
     if (!correct || !wrong) {
         return std::nullopt;
     }
-    return Corpus{language, std::move(*correct), std::move(*wrong)};
+    return Corpus{language, source, std::move(*correct), std::move(*wrong)};
+}
+
+} // namespace
+
+std::optional<Corpus> loadCorpus(const std::string& language) {
+    return loadPart(language, "documentation", language);
+}
+
+std::vector<Corpus> loadCorpusParts(const std::string& language) {
+    std::vector<Corpus> parts;
+    for (auto& part : {loadCorpus(language), loadPart(language, "prose", language + ".prose")}) {
+        if (part) {
+            parts.push_back(std::move(*part));
+        }
+    }
+    return parts;
 }
 
 std::vector<std::string> tokens(const std::string& text) {

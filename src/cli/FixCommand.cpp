@@ -5,6 +5,7 @@
 #include "detection/LayoutData.h"
 #include "text/UnicodeText.h"
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -28,7 +29,8 @@ constexpr std::string_view kHelp =
 пробелы, табуляции и переводы строк сохраняются как есть.
 
 Параметры:
-  --stats            вывести в стандартный поток ошибок число слов и исправлений
+  --stats            вывести в стандартный поток ошибок число слов и исправлений,
+                     время загрузки данных и время исправления (слов в секунду)
   --exceptions ФАЙЛ  личные исключения: по одному слову в строке, их не исправлять
   --data КАТАЛОГ     каталог языковых данных (trigrams_ru.json, trigrams_en.json,
                      words_ru.json, words_en.json)
@@ -37,8 +39,8 @@ constexpr std::string_view kHelp =
                      например «?» в английской раскладке — это «,» в русской
   -h, --help         показать эту справку
 
-Коды возврата: 0 — готово, 2 — неверные параметры, 3 — нет языковых данных,
-4 — ввод не в кодировке UTF-8 или не читается.
+Коды возврата: 0 — готово, 2 — неверные параметры, 3 — языковые данные не найдены
+или повреждены (все неполадки перечисляются), 4 — ввод не в кодировке UTF-8 или не читается.
 )";
 
 struct Options {
@@ -112,12 +114,18 @@ int main(int argc, char** argv) {
         exceptions = qz::cli::parseExceptionList(*contents);
     }
 
+    // Loading and fixing are timed apart for --stats.
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> loadTime{};
+    auto started = Clock::now();
     const auto directories = options.dataDirectory
                                  ? std::vector<std::filesystem::path>{*options.dataDirectory}
                                  : qz::detection::LayoutData::defaultSearchDirectories();
     const qz::detection::LayoutData data(directories);
-    if (!data.isLoaded()) {
-        std::cerr << "qz-reraduvu-fix: языковые данные не загружены:\n";
+    loadTime += Clock::now() - started;
+    // A damaged file would only make the conversions worse without a word: refuse it.
+    if (!data.isLoaded() || !data.loadProblems().empty()) {
+        std::cerr << "qz-reraduvu-fix: языковые данные не загружены или повреждены:\n";
         for (const auto& problem : data.loadProblems()) {
             std::cerr << "  " << problem << "\n";
         }
@@ -135,7 +143,9 @@ int main(int argc, char** argv) {
     }
 
 #ifdef QZ_FIX_WITH_XKB
+    started = Clock::now();
     const qz::cli::LayoutTables tables(options.layouts);
+    loadTime += Clock::now() - started;
     if (!tables.ok()) {
         std::cerr << "qz-reraduvu-fix: раскладки «" << options.layouts
                   << "» не найдены или среди них нет латинской и кириллической\n";
@@ -143,12 +153,19 @@ int main(int argc, char** argv) {
     }
 #endif
     qz::cli::TextFixer fixer(data, std::move(exceptions));
+    started = Clock::now();
     std::cout << fixer.fix(input);
     std::cout.flush();
+    const std::chrono::duration<double> fixTime = Clock::now() - started;
     if (options.stats) {
         const auto& stats = fixer.stats();
         std::cerr << "слов: " << stats.words << ", в кириллицу: " << stats.toCyrillic
                   << ", в латиницу: " << stats.toLatin << "\n";
+        const double seconds = fixTime.count();
+        std::cerr << "загрузка данных: " << static_cast<long>(loadTime.count() * 1000)
+                  << " мс, исправление: " << static_cast<long>(seconds * 1000) << " мс ("
+                  << static_cast<long>(seconds > 0 ? static_cast<double>(stats.words) / seconds : 0)
+                  << " слов в секунду)\n";
     }
     return std::cout.good() ? 0 : kInputError;
 }

@@ -46,13 +46,42 @@ struct TrigramHandler : ShapeHandler {
     bool Double(double v) { return number(v); }
 };
 
+// A capital letter of the two alphabets: A-Z, or А-Я and Ё in UTF-8.
+bool hasCapital(std::string_view word) {
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto b = static_cast<unsigned char>(word[i]);
+        if (b >= 'A' && b <= 'Z') {
+            return true;
+        }
+        if (b == 0xD0 && i + 1 < word.size()) {
+            const auto b2 = static_cast<unsigned char>(word[i + 1]);
+            if (b2 == 0x81 || (b2 >= 0x90 && b2 <= 0xAF)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 struct WordHandler : ShapeHandler {
     WordSet words;
     int depth = 0;
+    std::size_t entries = 0;
+    // Entries that can never match: lookups are lower-cased.
+    std::size_t unusable = 0;
+    std::string firstUnusable;
     bool StartArray() { return depth++ == 0; }
     bool EndArray(rapidjson::SizeType) { return --depth == 0; }
     bool String(const char* s, rapidjson::SizeType n, bool) {
-        return words.appendUnindexed(std::string_view(s, n));
+        const std::string_view word(s, n);
+        ++entries;
+        if (word.empty() || hasCapital(word)) {
+            if (unusable++ == 0) {
+                firstUnusable =
+                    "entry " + std::to_string(entries) + " \"" + std::string(word) + "\"";
+            }
+        }
+        return words.appendUnindexed(word);
     }
 };
 
@@ -90,6 +119,9 @@ std::optional<TrigramTable> readTrigramFile(const std::filesystem::path& path, s
     if (!parse(path, handler, "a JSON object of numbers", error)) {
         return std::nullopt;
     }
+    if (handler.table.empty()) {
+        error = path.string() + ": no trigrams";
+    }
     return std::move(handler.table);
 }
 
@@ -105,6 +137,13 @@ std::optional<WordSet> readWordFile(const std::filesystem::path& path, std::stri
         return std::nullopt;
     }
     handler.words.indexPending();
+    if (handler.entries == 0) {
+        error = path.string() + ": no words";
+    } else if (handler.unusable > 0) {
+        error = path.string() + ": " + std::to_string(handler.unusable) +
+                " entries are empty or not lower case, never matched (" + handler.firstUnusable +
+                ")";
+    }
     return std::move(handler.words);
 }
 

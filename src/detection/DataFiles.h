@@ -1,7 +1,9 @@
 #pragma once
 
 // Decoding of the language data files. Any failure yields nothing: the caller
-// falls back to an empty table or set.
+// falls back to an empty table or set. A file that decodes but cannot serve as
+// it should (no entries, entries that never match) yields its contents and an
+// error all the same, so that command-line tools can refuse it.
 
 #include "detection/LayoutData.h"
 

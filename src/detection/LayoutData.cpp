@@ -30,11 +30,10 @@ Value loadOrEmpty(std::string_view baseName, const std::vector<std::filesystem::
     }
     std::string error;
     auto value = reader(*path, error);
-    if (!value) {
+    if (!error.empty()) {
         problems.push_back(error);
-        return Value{};
     }
-    return std::move(*value);
+    return value ? std::move(*value) : Value{};
 }
 
 } // namespace

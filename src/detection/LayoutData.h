@@ -48,7 +48,8 @@ class LayoutData {
     // Average trigram score of the word; minus infinity for an empty word.
     double plausibility(std::string_view word, bool cyrillic) const;
 
-    // Why a file did not load (missing, unreadable, malformed); for command-line tools.
+    // Why a file did not load or loaded flawed (missing, unreadable, malformed, truncated,
+    // empty, entries that never match), one line per problem; for command-line tools.
     const std::vector<std::string>& loadProblems() const { return loadProblems_; }
 
   private:

@@ -5,10 +5,14 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace {
 
@@ -67,7 +71,10 @@ TEST(FixCommand, StatsAndExceptions) {
                             "ghbdtn vbh руддщ\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "ghbdtn мир hello\n");
-    EXPECT_EQ(r.err, "слов: 3, в кириллицу: 1, в латиницу: 1\n");
+    const auto firstLine = r.err.substr(0, r.err.find('\n') + 1);
+    EXPECT_EQ(firstLine, "слов: 3, в кириллицу: 1, в латиницу: 1\n");
+    EXPECT_NE(r.err.find("загрузка данных: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" слов в секунду)"), std::string::npos) << r.err;
 }
 
 TEST(FixCommand, ErrorsAreClearAndNeverGarbage) {
@@ -90,6 +97,64 @@ TEST(FixCommand, ErrorsAreClearAndNeverGarbage) {
     const auto help = runFixer("--help", "");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--exceptions"), std::string::npos);
+}
+
+// A data directory of links to the real files, some of them replaced by a damaged
+// copy (or removed, for nullopt). Whatever the damage, the fixer converts nothing,
+// names every damaged file and exits 3.
+TEST(FixCommand, RefusesDamagedLanguageDataAndNamesEveryProblem) {
+    namespace fs = std::filesystem;
+    const fs::path real = fs::path(QZ_FIX_COMMAND).parent_path() / ".." / "share" / "qz-reraduvu";
+    std::string truncatedRu(200000, '\0');
+    std::ifstream(real / "words_ru.json", std::ios::binary).read(truncatedRu.data(), 200000);
+
+    using Files = std::map<std::string, std::optional<std::string>>;
+    const auto runWith = [&](const Files& replaced) {
+        qz::testing::TempDir dir;
+        for (const char* name :
+             {"trigrams_ru.json", "trigrams_en.json", "words_ru.json", "words_en.json"}) {
+            const auto it = replaced.find(name);
+            if (it == replaced.end()) {
+                fs::create_symlink(fs::absolute(real / name), dir / name);
+            } else if (it->second) {
+                std::ofstream(dir / name, std::ios::binary) << *it->second;
+            }
+        }
+        return runFixer("--data '" + dir.path().string() + "'", "ghbdtn vbh\n");
+    };
+
+    const auto intact = runWith({});
+    EXPECT_EQ(intact.status, 0) << intact.err;
+    EXPECT_EQ(intact.out, "привет мир\n");
+
+    struct Case {
+        const char* damage;
+        Files files;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases = {
+        {"truncated word list", {{"words_ru.json", truncatedRu}}, {"words_ru.json"}},
+        {"object, not a list", {{"words_en.json", R"({"hello": 1})"}}, {"words_en.json"}},
+        {"a number among the words", {{"words_en.json", R"(["hello", 1])"}}, {"words_en.json"}},
+        {"bad UTF-8 in a word", {{"words_ru.json", "[\"\xD0\xBF\xD0\"]"}}, {"words_ru.json"}},
+        {"empty word list", {{"words_en.json", "[]"}}, {"words_en.json"}},
+        {"capitalised words, never matched",
+         {{"words_en.json", R"(["hello", "World"])"}},
+         {"words_en.json", "\"World\""}},
+        {"word list missing", {{"words_ru.json", std::nullopt}}, {"words_ru.json"}},
+        {"empty trigram table", {{"trigrams_en.json", "{}"}}, {"trigrams_en.json"}},
+        {"two files at once",
+         {{"words_ru.json", truncatedRu}, {"trigrams_ru.json", R"({" пр": -3.5)"}},
+         {"words_ru.json", "trigrams_ru.json"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = runWith(c.files);
+        EXPECT_EQ(r.status, 3) << c.damage;
+        EXPECT_EQ(r.out, "") << c.damage;
+        for (const auto& name : c.named) {
+            EXPECT_NE(r.err.find(name), std::string::npos) << c.damage << ": " << r.err;
+        }
+    }
 }
 
 } // namespace

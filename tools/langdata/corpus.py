@@ -2,6 +2,7 @@
 
 import os
 
+from .prose import prose_lines
 from .sources import CORPUS_DIRS, CORPUS_PACKAGE, paragraphs, script_share
 
 LAYOUT_OF = {"ru": "ru", "en": "us"}
@@ -26,16 +27,23 @@ def corpus_lines(cache, lang, exclude=()):
     return out
 
 
+def write_pair(layouts, out_dir, stem, lang, lines):
+    """STEM.txt and its wrong-layout twin STEM.wrong.txt."""
+    wrong = [layouts.wrong_layout_text(line, LAYOUT_OF[lang]) for line in lines]
+    for a, b in zip(lines, wrong):
+        assert len(a.split()) == len(b.split()), (a, b)
+    for name, data in ((stem + ".txt", lines), (stem + ".wrong.txt", wrong)):
+        with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="\n") as f:
+            f.write("\n".join(data) + "\n")
+
+
 def write_corpus(cache, layouts, out_dir, exclude):
+    """Documentation (LANG.txt) and everyday prose (LANG.prose.txt) with their twins;
+    returns {part: {lang: lines}}."""
     os.makedirs(out_dir, exist_ok=True)
-    result = {}
+    result = {"documentation": {}, "prose": prose_lines(cache, exclude)}
     for lang in ("ru", "en"):
-        lines = corpus_lines(cache, lang, exclude)
-        wrong = [layouts.wrong_layout_text(line, LAYOUT_OF[lang]) for line in lines]
-        for a, b in zip(lines, wrong):
-            assert len(a.split()) == len(b.split()), (a, b)
-        for name, data in ((lang + ".txt", lines), (lang + ".wrong.txt", wrong)):
-            with open(os.path.join(out_dir, name), "w", encoding="utf-8", newline="\n") as f:
-                f.write("\n".join(data) + "\n")
-        result[lang] = lines
+        result["documentation"][lang] = corpus_lines(cache, lang, exclude)
+        write_pair(layouts, out_dir, lang, lang, result["documentation"][lang])
+        write_pair(layouts, out_dir, lang + ".prose", lang, result["prose"][lang])
     return result
