@@ -415,14 +415,14 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
         return commonEnglishReading ? convert(false) : keep();
     }
 
-    // A capitalised word inside a sentence, such as a name; the first word of
-    // a sentence or line is judged on its own, and so is a word that follows
-    // a word of the other script and reads as a known word of that language.
-    const WordSet& target = toCyr ? data.wordsRu() : data.wordsEn();
+    // A capitalised word inside a sentence of its own script, such as a name;
+    // the first word of a sentence or line is judged on its own, and so is a
+    // word among words of the other script (the dictionaries and letter
+    // statistics tell a name of the text's language from a wrong-layout word).
     const bool otherScriptContext = hint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
     const bool insideSentence =
         isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev);
-    if (insideSentence && !(otherScriptContext && target.contains(w.r))) {
+    if (insideSentence && !otherScriptContext) {
         const auto typed = text::graphemes(S);
         bool laterLowercase = false;
         for (std::size_t i = 1; i < typed.size(); ++i) {

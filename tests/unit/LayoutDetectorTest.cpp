@@ -164,10 +164,11 @@ TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
         {"Руддщ", "цщкдвю", false, toLatin()},
         // A known word keeps its last letter as a letter.
         {"Руддщ", "пою", false, keep()},
-        // After a word of the other script a capitalised word that reads as a
-        // known word is no name; one that reads as nothing known may be.
+        // Among words of the other script a capitalised word is judged as any
+        // word: by the dictionaries and the letter statistics.
         {"Ghbdtn", "мир", false, toCyrillic()},
         {"Руддщ", "world", false, toLatin()},
+        {"Rjirf", "мир", false, toCyrillic()},
         {"Ghbdtnbr", "мир", false, keep()},
         // A section number ends its heading's sentence on either layout.
         {"Ghbdtn", "6/6/", false, toCyrillic()},
