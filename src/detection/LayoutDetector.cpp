@@ -7,6 +7,7 @@
 #include "text/UnicodeText.h"
 
 #include <array>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 constexpr double lowSourcePlausibility = -19.0;
 constexpr double smallAdvantage = 1.0;
 constexpr double elongatedSourceCeiling = -10.0;
+constexpr std::size_t maxAcronymLength = 4;
 constexpr std::array<std::string_view, 3> singleLetterReadings = {"i", "u", "a"};
 
 SwapDecision keep() {
@@ -146,6 +148,64 @@ bool endsSentence(const LayoutData& data, std::string_view prev) {
     const std::string lowered = text::toLower(prev);
     const WordSet& own = cyrillic ? data.wordsRu() : data.wordsEn();
     return !own.contains(lowered);
+}
+
+// A symbol whose key types a letter on the installed Cyrillic layout, as
+// Shift+, types "Б": the static tables have no shifted symbols. Typographic
+// quotes come from text substitution, not from a key.
+bool typesLetterOnLiveLayout(std::string_view c, const CharMap* toRu) {
+    if (toRu == nullptr || c.size() != 1) {
+        return false;
+    }
+    const auto it = toRu->find(c);
+    return it != toRu->end() && !it->second.empty() && text::isLetter(it->second);
+}
+
+// Quotes or brackets around a word ("\"c\"", "<b>") enclose it.
+bool isEnclosed(std::string_view text) {
+    if (text.size() < 3) {
+        return false;
+    }
+    const char first = text.front();
+    const char last = text.back();
+    return (first == '"' && last == '"') || (first == '<' && last == '>') ||
+           (first == '{' && last == '}');
+}
+
+// The letter core widened over edge symbols that type letters on the
+// installed Cyrillic layout ("<eltv" is "Будем"), when the word so read is a
+// known Russian word; otherwise the plain letter core.
+std::string_view widenedLetterCore(const LayoutData& data, std::string_view word,
+                                   std::string_view L) {
+    if (L.size() == word.size() || !text::hasLatinLetter(L) || text::hasCyrillic(L)) {
+        return L;
+    }
+    const LiveTable toRu = Keymap::liveTable(true);
+    if (!toRu) {
+        return L;
+    }
+    std::size_t begin = static_cast<std::size_t>(L.data() - word.data());
+    std::size_t end = begin + L.size();
+    while (begin > 0) {
+        const std::string_view c = text::lastGrapheme(word.substr(0, begin));
+        if (!typesLetterOnLiveLayout(c, toRu.get())) {
+            break;
+        }
+        begin -= c.size();
+    }
+    const auto after = text::graphemes(word.substr(end));
+    for (const auto c : after) {
+        if (!typesLetterOnLiveLayout(c, toRu.get())) {
+            break;
+        }
+        end += c.size();
+    }
+    const std::string_view wide = word.substr(begin, end - begin);
+    if (wide.size() == L.size() || isEnclosed(wide)) {
+        return L;
+    }
+    const std::string reading = text::toLower(Keymap::convert(wide, true, toRu.get()));
+    return data.wordsRu().contains(reading) ? wide : L;
 }
 
 // What the rules for plain words compute once.
@@ -355,9 +415,15 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     if ((hadNumber && length < 4) || length == 0) {
         return keep();
     }
+    LiveTable toRu;
     for (const auto c : chars) {
         if (!isLayoutLetter(c)) {
-            return keep();
+            if (!toRu) {
+                toRu = Keymap::liveTable(true);
+            }
+            if (!typesLetterOnLiveLayout(c, toRu.get())) {
+                return keep();
+            }
         }
     }
     if (contains(input.ignoredExceptions, s) || contains(ExtraWords::defaultKeep(), s)) {
@@ -442,6 +508,10 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     if (length == 1) {
         return decideSingleLetter(w);
     }
+    // Short Latin capitals among Latin words are an acronym.
+    if (lat && hint == ContextHint::latin && length <= maxAcronymLength && isAllCapitals(S)) {
+        return keep();
+    }
     return lat ? decideLatin(w) : decideCyrillic(w);
 }
 
@@ -464,6 +534,27 @@ std::string_view trimNumbers(std::string_view L) {
     return L.substr(begin, stop - begin);
 }
 
+// Two or more dots after a Latin word are an ellipsis: no Russian word ends
+// in "юю".
+std::string_view withoutEllipsis(std::string_view L) {
+    if (!L.ends_with("..") || text::hasCyrillic(L)) {
+        return L;
+    }
+    while (L.ends_with(".")) {
+        L.remove_suffix(1);
+    }
+    return L;
+}
+
+// A file extension or hidden file (".dsc", "*.deb"); a Russian word that
+// starts with "ю" typed on the Latin layout starts with "." as well.
+bool isFileNamePattern(std::string_view word) {
+    const std::string_view rest = word.starts_with("*.")  ? word.substr(2)
+                                  : word.starts_with(".") ? word.substr(1)
+                                                          : std::string_view{};
+    return !rest.empty() && std::isalpha(static_cast<unsigned char>(rest.front())) != 0;
+}
+
 // A word typed on the wrong layout can look like a web address ("uflk.rf" is
 // "гадюка"): its reading as a known word outweighs the suffix.
 bool readsAsKnownWord(const LayoutData& data, std::string_view word) {
@@ -482,12 +573,13 @@ bool readsAsKnownWord(const LayoutData& data, std::string_view word) {
 SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const std::string_view word = input.word;
     const bool technical =
-        hasTechnicalShape(word) || (hasDomainSuffix(word) && !readsAsKnownWord(data, word));
+        hasTechnicalShape(word) ||
+        ((hasDomainSuffix(word) || isFileNamePattern(word)) && !readsAsKnownWord(data, word));
     if (technical || isEmoticon(word) || isCommandOption(word) || isDottedAbbreviation(word)) {
         return keep();
     }
     const ContextHint hint = contextHintOf(input.prev);
-    const std::string_view L = letterCore(word);
+    const std::string_view L = widenedLetterCore(data, word, withoutEllipsis(letterCore(word)));
     const auto& ignored = input.ignoredExceptions;
     if (!ignored.empty() &&
         (contains(ignored, text::toLower(L)) || contains(ignored, text::toLower(Keymap::core(L))) ||

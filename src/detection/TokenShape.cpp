@@ -255,7 +255,7 @@ bool hasTechnicalShape(std::string_view word) {
     const std::string w = text::toLower(word);
     if (containsText(w, "://") || startsWith(w, "www.") || containsText(w, "@") ||
         containsText(w, "_") || containsText(w, "--") || startsWith(w, "/") ||
-        startsWith(w, "~/") || startsWith(w, "./")) {
+        startsWith(w, "~/") || startsWith(w, "./") || startsWith(w, "%")) {
         return true;
     }
     return false;

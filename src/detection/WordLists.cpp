@@ -185,12 +185,13 @@ const StringSet& labelClassifiers() {
 }
 
 const StringSet& enKeepShort() {
-    static const StringSet words = {
-        "in",  "on", "at", "to",  "of",  "is",  "it", "if",  "as", "an", "or",  "by",  "we",
-        "he",  "me", "be", "my",  "up",  "us",  "do", "go",  "no", "so", "and", "the", "for",
-        "you", "ok", "tv", "ps",  "vs",  "dj",  "gg", "id",  "ip", "pm", "am",  "hr",  "pr",
-        "ai",  "uk", "eu", "cv",  "afk", "ceo", "ru", "jar", "ns", "pf", "bp",  "nj",  "kb",
-        "yb",  "nt", "nf", "ult", "lt",  "ah",  "oh", "eh",  "hm", "ha", "lol", "omg", "wow"};
+    static const StringSet words = {"in", "on", "at",  "to",  "of",  "is",  "it",  "if", "as", "an",
+                                    "or", "by", "we",  "he",  "me",  "be",  "my",  "up", "us", "do",
+                                    "go", "no", "so",  "and", "the", "for", "you", "ok", "tv", "ps",
+                                    "vs", "dj", "gg",  "id",  "ip",  "pm",  "am",  "hr", "pr", "ai",
+                                    "uk", "eu", "cv",  "afk", "ceo", "ru",  "jar", "ns", "pf", "bp",
+                                    "nj", "kb", "yb",  "nt",  "nf",  "ult", "lt",  "ah", "oh", "eh",
+                                    "hm", "ha", "lol", "omg", "wow", "ye"};
     return words;
 }
 

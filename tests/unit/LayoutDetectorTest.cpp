@@ -24,7 +24,7 @@ const LayoutData& fixtureData() {
                      {"xqv", -3},
                      {"qv ", -3}},
         WordSet{"привет", "ты", "то", "мир", "как", "рук", "если", "дом", "пою", "где", "шт", "ру",
-                "гадюка", "люка"},
+                "гадюка", "люка", "будем", "эти", "юг", "ну"},
         WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in",
                 "raid", "lvm", "plan"});
     return data;
@@ -216,9 +216,24 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         {"ДМЬ", "hello", toLatin()},
         {"ГКЧП", "hello", keep()},
         {"СССР", "и", keep()},
-        // Latin capitals are an acronym, whatever their letters look like.
+        // Latin capitals are an acronym, whatever their letters look like, and
+        // short ones among Latin words even when they read as a Russian word.
         {"RJIRF", "", keep()},
         {"rjirf", "", toCyrillic()},
+        {"VBH", "hello", keep()},
+        {"VBH", "привет", toCyrillic()},
+        {"VBH", "", toCyrillic()},
+        // File names and format specifiers; a Russian word starting with "ю".
+        {".dsc", "hello", keep()},
+        {"*.dsc", "hello", keep()},
+        {".u", "", toCyrillic()},
+        {"%c", "hello", keep()},
+        // Dots after a Latin word are an ellipsis.
+        {"I...", "", keep()},
+        {"ghbdtn...", "", toCyrillic()},
+        // "ye" is English among English words.
+        {"ye", "hello", keep()},
+        {"ye", "привет", toCyrillic()},
     };
     for (const auto& c : cases) {
         DecisionInput input{.word = c.word};
@@ -250,6 +265,26 @@ TEST(DecideExceptions, ForcedExceptions) {
     // The word itself is forced: keep where the statistics alone would convert.
     EXPECT_EQ(decide("rjirf", {}), toCyrillic());
     EXPECT_EQ(decide("rjirf", StringSet{"rjirf"}), keep());
+}
+
+TEST(DecideExceptions, ShiftedKeysOfLettersOnTheInstalledLayout) {
+    // Shift+, Shift+' and Shift+; type Б, Э and Ж on the Cyrillic layout.
+    auto table = std::make_shared<CharMap>(Keymap::enToRu());
+    (*table)["<"] = "Б";
+    (*table)["\""] = "Э";
+    (*table)[":"] = "Ж";
+    Keymap::setLiveTableProvider(
+        [table](bool toCyr) { return toCyr ? LiveTable(table) : nullptr; });
+    const auto decide = [](const char* word) {
+        return LayoutDetector::decide(fixtureData(), {.word = word, .prev = "hello."});
+    };
+    EXPECT_EQ(decide("<eltv"), toCyrillic()); // Будем
+    EXPECT_EQ(decide("\"nb"), toCyrillic());  // Эти
+    EXPECT_EQ(decide("\"hello\""), keep());   // quoted
+    EXPECT_EQ(decide("hello:"), keep());
+    EXPECT_EQ(decide("<VBH"), keep()); // "бмир" is no word
+    Keymap::setLiveTableProvider({});
+    EXPECT_EQ(decide("<eltv"), keep()); // "удем" without the live table
 }
 
 TEST(DecideExceptions, LiveTableChangesTheReading) {

@@ -93,8 +93,9 @@ TEST(TokenShape, Emoticons) {
 }
 
 TEST(TokenShape, TechnicalTokens) {
-    for (const char* w : {"@handle", "my_var", "~/docs", "./run", "www.1", "x.rf,", "HTTPS://X",
-                          "a--b", "/usr", "сайт.рф", "Example.COM", "ya.ru/news", "host.net:80"}) {
+    for (const char* w :
+         {"@handle", "my_var", "~/docs", "./run", "www.1", "x.rf,", "HTTPS://X", "a--b", "/usr",
+          "сайт.рф", "Example.COM", "ya.ru/news", "host.net:80", "%c"}) {
         EXPECT_TRUE(isTechnicalToken(w)) << w;
     }
     // A domain suffix counts only where it ends the name.

@@ -24,7 +24,7 @@ TEST(WordLists, SizesMatchTheirLists) {
         {&ExtraWords::ruHyphenTerms(), 2},
         {&ExtraWords::ruLabelClassifiers(), 21},
         {&ExtraWords::labelClassifiers(), 65},
-        {&ExtraWords::enKeepShort(), 65},
+        {&ExtraWords::enKeepShort(), 66},
         {&LayoutDetector::forceSwap(), 75},
         {&LayoutDetector::commonEnTwoLetter(), 30},
         {&LayoutDetector::ruSingleLetter(), 8},
