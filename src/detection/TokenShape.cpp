@@ -228,6 +228,9 @@ bool isEmoticon(std::string_view word) {
 bool hasDomainSuffix(std::string_view word) {
     static constexpr std::array<std::string_view, 11> domainSuffixes = {
         ".ru", ".com", ".org", ".io", ".site", ".net", ".dev", ".app", ".ai", ".rf", ".рф"};
+    if (word.find('.') == std::string_view::npos) {
+        return false;
+    }
     const std::string w = text::toLower(word);
     if (w.ends_with(".")) {
         return false;
@@ -274,6 +277,9 @@ bool isCommandOption(std::string_view word) {
 bool isDottedAbbreviation(std::string_view word) {
     // Single letters each followed by a dot ("e.g.", "U.N.", "т.е."), the last
     // dot optional after two or more ("a.b.c.d"); a lone capital with its dot ("N.").
+    if (word.find('.') == std::string_view::npos) {
+        return false;
+    }
     std::string_view core = letterCore(word);
     while (core.ends_with(",") || core.ends_with(";")) {
         core.remove_suffix(1);

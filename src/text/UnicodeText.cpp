@@ -13,6 +13,17 @@ struct Decoded {
 };
 
 Decoded decodeAt(std::string_view text, std::size_t pos) {
+    // ASCII and two-byte scalars (Cyrillic among them) decode without the library.
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) {
+        return {b0, 1};
+    }
+    if (b0 >= 0xC2 && b0 <= 0xDF && pos + 1 < text.size()) {
+        const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+        if ((b1 & 0xC0) == 0x80) {
+            return {static_cast<char32_t>(((b0 & 0x1F) << 6) | (b1 & 0x3F)), 2};
+        }
+    }
     utf8proc_int32_t cp = 0;
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos);
     const auto n = utf8proc_iterate(bytes, static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
@@ -27,6 +38,16 @@ char32_t firstScalar(std::string_view character) {
         return 0;
     }
     return decodeAt(character, 0).scalar;
+}
+
+// Scalars that never join a neighbour into one cluster: printable ASCII and
+// the Cyrillic letters (not the combining marks U+0483-U+0489).
+bool standsAlone(char32_t c) {
+    return (c >= 0x20 && c < 0x7F) || (c >= 0x0400 && c <= 0x0482) || (c >= 0x048A && c <= 0x04FF);
+}
+
+bool isBasicCyrillicLetter(char32_t c) {
+    return c >= 0x0400 && c <= 0x045F;
 }
 
 utf8proc_category_t categoryOf(char32_t scalar) {
@@ -48,6 +69,19 @@ std::string mapCase(std::string_view text, bool upper) {
         const auto [scalar, length] = decodeAt(text, pos);
         if (scalar == kReplacement && length == 1) {
             out.push_back(text[pos]); // keep malformed bytes as they are
+        } else if (scalar < 0x80) {
+            const char c = static_cast<char>(scalar);
+            out.push_back(upper ? (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c)
+                                : (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c));
+        } else if (isBasicCyrillicLetter(scalar)) {
+            const bool isUpper = scalar < 0x0430;
+            char32_t mapped = scalar;
+            if (upper && !isUpper) {
+                mapped = scalar >= 0x0450 ? scalar - 0x50 : scalar - 0x20;
+            } else if (!upper && isUpper) {
+                mapped = scalar < 0x0410 ? scalar + 0x50 : scalar + 0x20;
+            }
+            appendUtf8(out, mapped);
         } else {
             const auto cp = static_cast<utf8proc_int32_t>(scalar);
             appendUtf8(out,
@@ -74,8 +108,12 @@ std::vector<std::string_view> graphemes(std::string_view text) {
         const bool malformed =
             scalar == kReplacement && length == 1 && static_cast<unsigned char>(text[pos]) >= 0x80;
         if (!first) {
+            const bool simple = standsAlone(previous) && standsAlone(scalar);
+            if (simple) {
+                state = 0;
+            }
             const bool boundary =
-                malformed || previous == kReplacement ||
+                simple || malformed || previous == kReplacement ||
                 utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                                  static_cast<utf8proc_int32_t>(scalar), &state);
             if (boundary) {
@@ -130,7 +168,14 @@ std::string toUpper(std::string_view text) {
 }
 
 bool isLetter(std::string_view character) {
-    switch (categoryOf(firstScalar(character))) {
+    const char32_t c = firstScalar(character);
+    if (c < 0x80) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    }
+    if (isBasicCyrillicLetter(c)) {
+        return true;
+    }
+    switch (categoryOf(c)) {
     case UTF8PROC_CATEGORY_LU:
     case UTF8PROC_CATEGORY_LL:
     case UTF8PROC_CATEGORY_LT:
@@ -143,7 +188,14 @@ bool isLetter(std::string_view character) {
 }
 
 bool isNumber(std::string_view character) {
-    switch (categoryOf(firstScalar(character))) {
+    const char32_t c = firstScalar(character);
+    if (c < 0x80) {
+        return c >= '0' && c <= '9';
+    }
+    if (isBasicCyrillicLetter(c)) {
+        return false;
+    }
+    switch (categoryOf(c)) {
     case UTF8PROC_CATEGORY_ND:
     case UTF8PROC_CATEGORY_NL:
     case UTF8PROC_CATEGORY_NO:
@@ -173,11 +225,23 @@ bool isWhitespace(std::string_view character) {
 
 bool isUppercase(std::string_view character) {
     const char32_t c = firstScalar(character);
+    if (c < 0x80) {
+        return c >= 'A' && c <= 'Z';
+    }
+    if (isBasicCyrillicLetter(c)) {
+        return c < 0x0430;
+    }
     return c != 0 && utf8proc_isupper(static_cast<utf8proc_int32_t>(c));
 }
 
 bool isLowercase(std::string_view character) {
     const char32_t c = firstScalar(character);
+    if (c < 0x80) {
+        return c >= 'a' && c <= 'z';
+    }
+    if (isBasicCyrillicLetter(c)) {
+        return c >= 0x0430;
+    }
     return c != 0 && utf8proc_islower(static_cast<utf8proc_int32_t>(c));
 }
 
@@ -199,13 +263,13 @@ bool hasControlCharacter(std::string_view text) {
 }
 
 bool hasCyrillic(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const auto [scalar, length] = decodeAt(text, pos);
-        if (scalar >= 0x0400 && scalar <= 0x04FF) {
+    // U+0400-U+04FF are the two-byte sequences led by D0-D3.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xD0 && lead <= 0xD3 &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
             return true;
         }
-        pos += length;
     }
     return false;
 }

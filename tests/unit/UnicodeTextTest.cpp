@@ -44,10 +44,18 @@ TEST(UnicodeText, PropertiesAndCase) {
     EXPECT_FALSE(isUppercase("1"));
     EXPECT_EQ(toLower("ПРИВЕТ Ёж ABC"), "привет ёж abc");
     EXPECT_EQ(toUpper("ёж abc"), "ЁЖ ABC");
+    // Every Cyrillic letter block, the Ukrainian and the extended ones.
+    EXPECT_EQ(toLower("АЯЀЏЄЇҐӘ"), "аяѐџєїґә");
+    EXPECT_EQ(toUpper("аяѐџєїґә"), "АЯЀЏЄЇҐӘ");
+    EXPECT_FALSE(isUppercase("я"));
+    EXPECT_TRUE(isUppercase("Џ"));
+    EXPECT_FALSE(isNumber("ж"));
 }
 
 TEST(UnicodeText, ScriptTests) {
     EXPECT_TRUE(hasCyrillic("ё"));
+    EXPECT_TRUE(hasCyrillic("a\u04FF"));
+    EXPECT_FALSE(hasCyrillic("\u0500\u03FF"));
     EXPECT_FALSE(hasCyrillic("hello"));
     EXPECT_FALSE(hasLatinLetter("é"));
     EXPECT_FALSE(hasLatinLetter("привет"));
