@@ -253,6 +253,26 @@ std::optional<SwapDecision> redecideWithoutPunctuationKeys(const PlainWord& w) {
     return decide(w.data, shorter);
 }
 
+// An unknown Cyrillic word whose reading is English words joined by "." or
+// "/" ("ыщгксуыюдшые" is "sources.list", "фтв.щк" is "and/or").
+bool readsAsEnglishFileName(const PlainWord& w) {
+    if (w.r.find_first_of("./") == std::string::npos || w.data.wordsRu().contains(w.s)) {
+        return false;
+    }
+    std::size_t pieces = 0;
+    std::size_t start = 0;
+    while (start <= w.r.size()) {
+        const std::size_t end = std::min(w.r.find_first_of("./", start), w.r.size());
+        const std::string_view piece = std::string_view(w.r).substr(start, end - start);
+        if (piece.empty() || !w.data.wordsEn().contains(piece)) {
+            return false;
+        }
+        ++pieces;
+        start = end + 1;
+    }
+    return pieces >= 2;
+}
+
 bool isValidSource(const PlainWord& w) {
     return hasValidSourceBeforeTrailingPunctuation(w.data, w.S, w.input.forcedExceptions) ||
            w.data.wordsRu().contains(w.s) || w.data.wordsEn().contains(w.s) ||
@@ -444,6 +464,9 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     if (w.r == w.s) {
         return keep();
     }
+    if (cyr && readsAsEnglishFileName(w)) {
+        return convert(false);
+    }
     for (const auto c : text::graphemes(w.r)) {
         if (!text::isLetter(c) && c != "'") {
             return keep();
@@ -534,6 +557,48 @@ std::string_view trimNumbers(std::string_view L) {
     return L.substr(begin, stop - begin);
 }
 
+// Cyrillic keys that are sentence punctuation on the Latin layout (б ю ж) at
+// the end of a Cyrillic word, taken off; the word unchanged otherwise.
+std::string_view withoutPunctuationKeys(std::string_view word) {
+    if (!text::hasCyrillic(word)) {
+        return word;
+    }
+    const auto chars = text::graphemes(word);
+    std::size_t n = chars.size();
+    while (n > 0 && text::isLetter(chars[n - 1]) &&
+           Keymap::isTrailingPunctuation(Keymap::convert(chars[n - 1], false))) {
+        --n;
+    }
+    return n == 0 ? std::string_view{}
+                  : word.substr(0, static_cast<std::size_t>(chars[n - 1].data() +
+                                                            chars[n - 1].size() - word.data()));
+}
+
+// A word ends at its closing bracket or quote: the б ю ж keys after it are
+// the Latin layout's punctuation ("луктуд)ю" is "kernel).").
+std::string_view withoutKeysAfterClosing(std::string_view L) {
+    const std::string_view head = withoutPunctuationKeys(L);
+    if (head.size() == L.size() || head.empty()) {
+        return L;
+    }
+    const std::string_view last = text::lastGrapheme(head);
+    if (isLayoutLetter(last) || text::isNumber(last)) {
+        return L;
+    }
+    return letterCore(head);
+}
+
+// A Cyrillic token that starts with a dot is a path typed on the Cyrillic
+// layout (its "/" key types "."): no Russian word starts with a dot.
+bool isPathOnCyrillicLayout(std::string_view word) {
+    if (word.size() < 3 || word.front() != '.' || text::hasLatinLetter(word) ||
+        hasDomainSuffix(word)) {
+        return false;
+    }
+    const auto lead = static_cast<unsigned char>(word[1]);
+    return lead >= 0xD0 && lead <= 0xD3;
+}
+
 // Two or more dots after a Latin word are an ellipsis: no Russian word ends
 // in "юю".
 std::string_view withoutEllipsis(std::string_view L) {
@@ -578,8 +643,12 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     if (technical || isEmoticon(word) || isCommandOption(word) || isDottedAbbreviation(word)) {
         return keep();
     }
+    if (isPathOnCyrillicLayout(word)) {
+        return convert(false);
+    }
     const ContextHint hint = contextHintOf(input.prev);
-    const std::string_view L = widenedLetterCore(data, word, withoutEllipsis(letterCore(word)));
+    const std::string_view L =
+        widenedLetterCore(data, word, withoutKeysAfterClosing(withoutEllipsis(letterCore(word))));
     const auto& ignored = input.ignoredExceptions;
     if (!ignored.empty() &&
         (contains(ignored, text::toLower(L)) || contains(ignored, text::toLower(Keymap::core(L))) ||
@@ -596,7 +665,14 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
         return keep();
     }
     if (s.find('-') != std::string::npos) {
-        return decideHyphenated(data, word, s);
+        const SwapDecision decision = decideHyphenated(data, word, s);
+        const std::string_view shorter = withoutPunctuationKeys(word);
+        if (!decision.isConvert() && shorter.size() < word.size() && !shorter.empty()) {
+            DecisionInput again = input;
+            again.word = shorter;
+            return LayoutDetector::decide(data, again);
+        }
+        return decision;
     }
     return decidePlain(data, input, S, std::move(s), hadNumber, hint);
 }

@@ -231,6 +231,17 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         // Dots after a Latin word are an ellipsis.
         {"I...", "", keep()},
         {"ghbdtn...", "", toCyrillic()},
+        // Keys typed on the Cyrillic layout: б ю ж after a closing bracket
+        // are punctuation, a leading "." is the "/" of a path, and "." or "/"
+        // may join English words into a file name.
+        {"руддщ)ю", "hello", toLatin()},
+        {"руддщ)", "hello", toLatin()},
+        {".уес.ьвфвь", "hello", toLatin()},
+        {".рф", "", keep()},
+        {"руддщюцщкдв", "", toLatin()},
+        {"руддщ.цщкдв", "", toLatin()},
+        {"руддщюеуые", "", keep()},
+        {"руддщ-цщкдвб", "", toLatin()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
