@@ -497,6 +497,11 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
             return keep();
         }
     }
+    // A known Russian word of four or more letters among Latin words that
+    // reads as a known English word ("руку" is "here").
+    if (cyr && V && length >= 4 && hint == ContextHint::latin && data.wordsEn().contains(w.r)) {
+        return convert(false);
+    }
     if (cyr && V && length >= 2) {
         const bool commonEnglishReading = length == 2 && hint == ContextHint::latin &&
                                           contains(LayoutDetector::commonEnTwoLetter(), w.r) &&

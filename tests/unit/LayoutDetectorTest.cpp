@@ -24,9 +24,9 @@ const LayoutData& fixtureData() {
                      {"xqv", -3},
                      {"qv ", -3}},
         WordSet{"привет", "ты", "то", "мир", "как", "рук", "если", "дом", "пою", "где", "шт", "ру",
-                "гадюка", "люка", "будем", "эти", "юг", "ну"},
+                "гадюка", "люка", "будем", "эти", "юг", "ну", "руку"},
         WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in",
-                "raid", "lvm", "plan"});
+                "raid", "lvm", "plan", "here"});
     return data;
 }
 
@@ -242,6 +242,11 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         {"руддщ.цщкдв", "", toLatin()},
         {"руддщюеуые", "", keep()},
         {"руддщ-цщкдвб", "", toLatin()},
+        // A known Russian word of four letters or more among Latin words reads
+        // as the English word it also is; shorter ones stay.
+        {"руку", "hello", toLatin()},
+        {"руку", "привет", keep()},
+        {"рук", "hello", keep()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
