@@ -120,6 +120,28 @@ SwapDecision decideHyphenated(const LayoutData& data, std::string_view word, std
     if (allIn(readingPieces, target)) {
         return convert(d);
     }
+    // No piece is a known word as typed and some piece of the reading is:
+    // the letter statistics of the whole decide ("[jcn-cbcntvt" is "хост-системе").
+    bool anySourceKnown = false;
+    for (const auto& p : sourcePieces) {
+        anySourceKnown = anySourceKnown || source.contains(p);
+    }
+    bool anyReadingKnown = false;
+    for (const auto& p : readingPieces) {
+        anyReadingKnown = anyReadingKnown || target.contains(p);
+    }
+    if (!anySourceKnown && anyReadingKnown) {
+        double ps = 0;
+        double pt = 0;
+        for (std::size_t i = 0; i < sourcePieces.size(); ++i) {
+            ps += data.plausibility(sourcePieces[i], !latinSource);
+            pt += data.plausibility(readingPieces[i], latinSource);
+        }
+        const auto n = static_cast<double>(sourcePieces.size());
+        if (pt / n > ps / n + margin) {
+            return convert(d);
+        }
+    }
     return keep();
 }
 
@@ -493,7 +515,12 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
         if (contains(ExtraWords::techLatinTokens(), w.s)) {
             return keep();
         }
-        if (V && length >= 2 && !contains(ExtraWords::forceRuAmb(), w.s)) {
+        // A Latin word before a dot among Russian words that reads as a
+        // Russian word ending in ю, б or ж ("vj." is "мою").
+        const bool readsRussianWithKey =
+            hint == ContextHint::cyrillic && !data.wordsEn().contains(w.s) &&
+            data.wordsRu().contains(w.r) && !contains(ExtraWords::enKeepShort(), Keymap::core(w.s));
+        if (V && length >= 2 && !contains(ExtraWords::forceRuAmb(), w.s) && !readsRussianWithKey) {
             return keep();
         }
     }
@@ -635,7 +662,8 @@ bool readsAsKnownWord(const LayoutData& data, std::string_view word) {
     }
     const WordSet& target = cyrillic ? data.wordsEn() : data.wordsRu();
     const std::string reading = text::toLower(Keymap::convert(L, !cyrillic));
-    return target.contains(reading) || target.contains(Keymap::core(reading));
+    return target.contains(reading) || target.contains(Keymap::core(reading)) ||
+           (reading.find('-') != std::string::npos && allIn(splitAtHyphens(reading), target));
 }
 
 } // namespace

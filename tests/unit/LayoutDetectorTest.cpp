@@ -23,10 +23,10 @@ const LayoutData& fixtureData() {
                      {"zxq", -3},
                      {"xqv", -3},
                      {"qv ", -3}},
-        WordSet{"привет", "ты", "то", "мир", "как", "рук", "если", "дом", "пою", "где", "шт", "ру",
-                "гадюка", "люка", "будем", "эти", "юг", "ну", "руку"},
+        WordSet{"привет", "ты", "то",     "мир",  "как",   "рук", "если", "дом", "пою",  "где",
+                "шт",     "ру", "гадюка", "люка", "будем", "эти", "юг",   "ну",  "руку", "мою"},
         WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in",
-                "raid", "lvm", "plan", "here"});
+                "raid", "lvm", "plan", "here", "vj"});
     return data;
 }
 
@@ -247,6 +247,13 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         {"руку", "hello", toLatin()},
         {"руку", "привет", keep()},
         {"рук", "hello", keep()},
+        // A Latin word before a dot among Russian words may be a Russian word
+        // ending in the key of ".".
+        {"vj.", "привет", toCyrillic()},
+        {"vj.", "hello", keep()},
+        // Hyphenated words none of whose pieces is known: the letter statistics.
+        {"rjirf-ghbdtn", "", toCyrillic()},
+        {"zxqv-ghbdtn", "", keep()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
