@@ -82,22 +82,36 @@ bool hasLetter(const std::string& token) {
     return false;
 }
 
-// The token ends a sentence: its last mark, closing quotes and brackets aside, is . ! ? or ….
-bool endsSentence(std::string_view token) {
-    for (const std::string_view closing : {"\"", "'", ")", "]", "»", "”", "’"}) {
-        while (token.size() >= closing.size() && token.ends_with(closing)) {
-            token.remove_suffix(closing.size());
+using Marks = std::vector<std::string_view>;
+const Marks kClosing = {")", "]", "»", "\"", "”", "'", "’"};
+const Marks kSentenceEnd = {".", "!", "?", "…"};
+const Marks kSentenceMarks = {".", ",", "!", "?", ":", ";"};
+
+std::string_view stripBack(std::string_view s, const Marks& marks) {
+    for (bool again = true; again;) {
+        again = false;
+        for (const auto m : marks) {
+            if (s.ends_with(m)) {
+                s.remove_suffix(m.size());
+                again = true;
+            }
         }
     }
-    return token.ends_with(".") || token.ends_with("!") || token.ends_with("?") ||
-           token.ends_with("…");
+    return s;
+}
+
+// The token ends a sentence: its last mark, closing quotes and brackets aside, is . ! ? or ….
+bool endsSentence(std::string_view token) {
+    const auto rest = stripBack(token, kClosing);
+    return std::any_of(kSentenceEnd.begin(), kSentenceEnd.end(),
+                       [&](std::string_view m) { return rest.ends_with(m); });
 }
 
 // Kinds of expected words, reported apart and adding up to all words: a plain
-// lower-case word of the language (letters, ' and -, perhaps trailing
-// punctuation) inside a sentence, a capitalised one there (names), such a word
-// at the start of a sentence (the first word of a line, or after a word ending
-// in . ! ? …), and every other token with a letter (digits, dots, slashes,
+// lower-case word of the language (letters, ' and -, perhaps trailing . , ! ? : ;)
+// inside a sentence, a capitalised one there (names), such a word at the start
+// of a sentence (the first word of a line, or after a word ending in . ! ? …),
+// and every other token with a letter (digits, dots, slashes, quotes, brackets,
 // the other script).
 enum Kind { plainLower, capitalised, sentenceInitial, other, kindCount };
 constexpr const char* kindNames[kindCount] = {"plain lower-case", "capitalised", "sentence-initial",
@@ -105,11 +119,7 @@ constexpr const char* kindNames[kindCount] = {"plain lower-case", "capitalised",
 constexpr int kNoWord = -1;
 
 Kind shapeOf(const std::string& token, bool cyrillic) {
-    std::string core = token;
-    while (!core.empty() && std::string(".,!?:;").find(core.back()) != std::string::npos) {
-        core.pop_back();
-    }
-    const auto chars = qz::text::graphemes(core);
+    const auto chars = qz::text::graphemes(stripBack(token, kSentenceMarks));
     if (chars.empty()) {
         return other;
     }
