@@ -152,11 +152,29 @@ bool isSentenceEnd(std::string_view c) {
 // The previous word ends a sentence: its last character is a sentence mark,
 // or, when the word is no known word of its own script (so it was typed on
 // the wrong layout), that character's other-layout reading is one.
-bool endsSentence(const LayoutData& data, std::string_view prev) {
-    const std::string_view last = text::lastGrapheme(prev);
+bool isClosing(std::string_view c) {
+    return c == "\"" || c == "'" || c == ")" || c == "]" || c == "\u00BB" || c == "\u201D" ||
+           c == "\u2019";
+}
+
+bool endsSentence(const LayoutData& data, std::string_view word) {
+    // The mark may stand behind closing quotes and brackets: «Да.» ("Yes.")
+    const auto chars = text::graphemes(word);
+    std::size_t n = chars.size();
+    while (n > 0 && isClosing(chars[n - 1])) {
+        --n;
+    }
+    if (n == 0) {
+        return false;
+    }
+    const std::string_view last = chars[n - 1];
     if (isSentenceEnd(last)) {
         return true;
     }
+    if (n < chars.size()) {
+        return false;
+    }
+    const std::string_view prev = word;
     const bool cyrillic = text::hasCyrillic(prev);
     if (cyrillic == text::hasLatinLetter(prev)) {
         // No letters to tell the layout (a section number): either reading.
