@@ -450,6 +450,13 @@ SwapDecision decideCyrillic(const PlainWord& w) {
         (w.hint == ContextHint::latin || isImpossibleRussianAbbreviation(w.s))) {
         return convert(false);
     }
+    // Short Cyrillic capitals among Latin words: an acronym typed on the wrong layout.
+    // (Russian abbreviations such as ГКЧП read as nothing English.)
+    if (!knownRussian && w.hint == ContextHint::latin && w.length <= maxAcronymLength &&
+        isAllCapitals(w.S) &&
+        w.data.plausibility(w.r, false) > w.data.plausibility(w.s, true) + margin) {
+        return convert(false);
+    }
     if (contains(ExtraWords::forceEnAmb(), w.r) && !knownRussian) {
         return convert(false);
     }
@@ -558,7 +565,12 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     // the first word of a sentence or line is judged on its own, and so is a
     // word among words of the other script (the dictionaries and letter
     // statistics tell a name of the text's language from a wrong-layout word).
-    const bool otherScriptContext = hint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
+    // A dash or number between words says nothing: the word before it does.
+    const ContextHint sentenceHint = hint == ContextHint::none && !isNumericToken(input.prev)
+                                         ? contextHintOf(input.earlier)
+                                         : hint;
+    const bool otherScriptContext =
+        sentenceHint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
     const bool insideSentence =
         isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev);
     if (insideSentence && !otherScriptContext) {
@@ -649,6 +661,28 @@ bool isPathOnCyrillicLayout(std::string_view word) {
     return lead >= 0xD0 && lead <= 0xD3;
 }
 
+// Digits with "ю" after them ("9ю3ю2ю" is "9.3.2."): the "." key of the
+// Latin layout typed on the Cyrillic one. No Russian word is spelt so.
+bool isNumberOnCyrillicLayout(std::string_view word) {
+    static constexpr std::string_view yu = "\u044E";
+    bool digitBefore = false;
+    bool sawYu = false;
+    std::size_t i = 0;
+    while (i < word.size()) {
+        if (word[i] >= '0' && word[i] <= '9') {
+            digitBefore = true;
+            ++i;
+        } else if (word.substr(i, yu.size()) == yu && digitBefore) {
+            sawYu = true;
+            digitBefore = false;
+            i += yu.size();
+        } else {
+            return false;
+        }
+    }
+    return sawYu;
+}
+
 // Two or more dots after a Latin word are an ellipsis: no Russian word ends
 // in "юю".
 std::string_view withoutEllipsis(std::string_view L) {
@@ -694,7 +728,7 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     if (technical || isEmoticon(word) || isCommandOption(word) || isDottedAbbreviation(word)) {
         return keep();
     }
-    if (isPathOnCyrillicLayout(word)) {
+    if (isPathOnCyrillicLayout(word) || isNumberOnCyrillicLayout(word)) {
         return convert(false);
     }
     const ContextHint hint = contextHintOf(input.prev);

@@ -257,6 +257,14 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         // Hyphenated words none of whose pieces is known: the letter statistics.
         {"rjirf-ghbdtn", "", toCyrillic()},
         {"zxqv-ghbdtn", "", keep()},
+        // Short Cyrillic capitals among Latin words whose reading looks English.
+        {"ЯЧЙМ", "hello", toLatin()},
+        {"ЯЧЙМ", "привет", keep()},
+        // A number typed with the "." key of the Latin layout.
+        {"9ю3ю2ю", "", toLatin()},
+        {"1ю", "hello", toLatin()},
+        {"ю5", "", keep()},
+        {"5б", "", keep()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
@@ -269,6 +277,16 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         EXPECT_EQ(LayoutDetector::decide(fixtureData(), input), c.expected)
             << c.word << " after " << c.prev;
     }
+}
+
+TEST(DecideContext, ADashOrNumberBetweenWordsLeavesTheContextToTheWordBeforeIt) {
+    const auto decide = [](const char* word, const char* prev, const char* earlier) {
+        return LayoutDetector::decide(fixtureData(),
+                                      {.word = word, .prev = prev, .earlier = earlier});
+    };
+    EXPECT_EQ(decide("Руддщ", "-", "world"), toLatin());
+    EXPECT_EQ(decide("Руддщ", "-", "мир"), keep());
+    EXPECT_EQ(decide("Руддщ", "5", "world"), keep());
 }
 
 TEST(DecideExceptions, UserExceptionsKeepTheWordInEveryForm) {
