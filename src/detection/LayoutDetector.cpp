@@ -464,6 +464,11 @@ SwapDecision decideCyrillic(const PlainWord& w) {
         return w.hint == ContextHint::latin && readsEnglish ? convert(false) : keep();
     }
     if (readsEnglish) {
+        // Among Latin words any English reading of an unknown word will do
+        // ("щр" is "oh").
+        if (w.hint == ContextHint::latin) {
+            return convert(false);
+        }
         if (w.length == 2) {
             if (contains(LayoutDetector::commonEnTwoLetter(), w.r)) {
                 return convert(false);

@@ -26,7 +26,7 @@ const LayoutData& fixtureData() {
         WordSet{"привет", "ты", "то",     "мир",  "как",   "рук", "если", "дом", "пою",  "где",
                 "шт",     "ру", "гадюка", "люка", "будем", "эти", "юг",   "ну",  "руку", "мою"},
         WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in",
-                "raid", "lvm", "plan", "here", "vj"});
+                "raid", "lvm", "plan", "here", "vj", "oh"});
     return data;
 }
 
@@ -265,6 +265,10 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         {"1ю", "hello", toLatin()},
         {"ю5", "", keep()},
         {"5б", "", keep()},
+        // Among Latin words a short unknown Cyrillic word reading English converts.
+        {"Щр", "hello.", toLatin()},
+        {"щр", "", keep()},
+        {"щр", "привет", keep()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
