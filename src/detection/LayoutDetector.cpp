@@ -347,6 +347,20 @@ SwapDecision decideSingleLetter(const PlainWord& w) {
     return keep();
 }
 
+// A capital followed by at least one lower-case letter.
+bool isCapitalised(std::string_view S) {
+    const auto typed = text::graphemes(S);
+    if (typed.empty() || !text::isUppercase(typed.front())) {
+        return false;
+    }
+    for (std::size_t i = 1; i < typed.size(); ++i) {
+        if (text::isLowercase(typed[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Two or more letters, all capitals.
 bool isAllCapitals(std::string_view S) {
     std::size_t letters = 0;
@@ -578,15 +592,11 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
         sentenceHint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
     const bool insideSentence =
         isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev);
-    if (insideSentence && !otherScriptContext) {
-        const auto typed = text::graphemes(S);
-        bool laterLowercase = false;
-        for (std::size_t i = 1; i < typed.size(); ++i) {
-            laterLowercase = laterLowercase || text::isLowercase(typed[i]);
-        }
-        if (text::isUppercase(typed.front()) && laterLowercase) {
-            return keep();
-        }
+    // Russian text quotes English names in Latin letters, so a Cyrillic one
+    // that reads as a known English word was typed on the wrong layout.
+    const bool englishNameInRussian = cyr && data.wordsEn().contains(w.r);
+    if (insideSentence && !otherScriptContext && !englishNameInRussian && isCapitalised(S)) {
+        return keep();
     }
 
     // A single capital letter inside a sentence of its own script is a label

@@ -23,8 +23,9 @@ const LayoutData& fixtureData() {
                      {"zxq", -3},
                      {"xqv", -3},
                      {"qv ", -3}},
-        WordSet{"привет", "ты", "то",     "мир",  "как",   "рук", "если", "дом", "пою",  "где",
-                "шт",     "ру", "гадюка", "люка", "будем", "эти", "юг",   "ну",  "руку", "мою"},
+        WordSet{"привет", "ты",  "то",  "мир", "как",  "рук",    "если",
+                "дом",    "пою", "где", "шт",  "ру",   "гадюка", "люка",
+                "будем",  "эти", "юг",  "ну",  "руку", "мою",    "мы"},
         WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in",
                 "raid", "lvm", "plan", "here", "vj", "oh"});
     return data;
@@ -161,12 +162,16 @@ TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
         {"Ghbdtn", "(hello)", false, keep()},
         {"Ghbdtn", "hello", true, toCyrillic()},
         {"Руддщ", "мир.", false, toLatin()},
-        {"Руддщ", "мир", false, keep()},
+        // Russian text quotes English names in Latin letters: a Cyrillic
+        // capitalised word that reads as a known English word is no name.
+        {"Руддщ", "мир", false, toLatin()},
+        {"Ячйм", "мир", false, keep()},
         // A word typed on the wrong layout ends a sentence with the key of ".".
         {"Ghbdtn", "vbh/", false, toCyrillic()},
         {"Руддщ", "цщкдвю", false, toLatin()},
         // A known word keeps its last letter as a letter.
-        {"Руддщ", "пою", false, keep()},
+        {"Ячйм", "пою", false, keep()},
+        {"Ячйм", "цщкдвю", false, toLatin()},
         // Among words of the other script a capitalised word is judged as any
         // word: by the dictionaries and the letter statistics.
         {"Ghbdtn", "мир", false, toCyrillic()},
@@ -288,9 +293,9 @@ TEST(DecideContext, ADashOrNumberBetweenWordsLeavesTheContextToTheWordBeforeIt) 
         return LayoutDetector::decide(fixtureData(),
                                       {.word = word, .prev = prev, .earlier = earlier});
     };
-    EXPECT_EQ(decide("Руддщ", "-", "world"), toLatin());
-    EXPECT_EQ(decide("Руддщ", "-", "мир"), keep());
-    EXPECT_EQ(decide("Руддщ", "5", "world"), keep());
+    EXPECT_EQ(decide("Ghbdtn", "-", "мир"), toCyrillic());
+    EXPECT_EQ(decide("Ghbdtn", "-", "hello"), keep());
+    EXPECT_EQ(decide("Ghbdtn", "5", "мир"), keep());
 }
 
 TEST(DecideExceptions, UserExceptionsKeepTheWordInEveryForm) {
