@@ -464,6 +464,11 @@ SwapDecision decideCyrillic(const PlainWord& w) {
         (w.hint == ContextHint::latin || isImpossibleRussianAbbreviation(w.s))) {
         return convert(false);
     }
+    // Capitals no Russian abbreviation is spelt with (ь ъ ы are no initials).
+    if (!knownRussian && w.length <= maxAcronymLength && isAllCapitals(w.S) &&
+        isImpossibleRussianAbbreviation(w.s)) {
+        return convert(false);
+    }
     // Short Cyrillic capitals among Latin words: an acronym typed on the wrong layout.
     // (Russian abbreviations such as ГКЧП read as nothing English.)
     if (!knownRussian && w.hint == ContextHint::latin && w.length <= maxAcronymLength &&
@@ -719,6 +724,46 @@ bool isFileNamePattern(std::string_view word) {
     return !rest.empty() && std::isalpha(static_cast<unsigned char>(rest.front())) != 0;
 }
 
+// An option, identifier or address typed on the wrong layout: its letter
+// runs are all of one script, none is a known word of it, and some reads as
+// a known word of the other ("--туецщкл" is "--network", "дм_мфк" "lv_var").
+std::optional<bool> technicalTokenTypedOnOtherLayout(const LayoutData& data,
+                                                     std::string_view word) {
+    const bool cyrillic = text::hasCyrillic(word);
+    if (cyrillic == text::hasLatinLetter(word)) {
+        return std::nullopt;
+    }
+    const WordSet& own = cyrillic ? data.wordsRu() : data.wordsEn();
+    const WordSet& other = cyrillic ? data.wordsEn() : data.wordsRu();
+    const std::string lowered = text::toLower(word);
+    bool anyOtherKnown = false;
+    std::string run;
+    const auto finishRun = [&]() {
+        if (run.empty()) {
+            return true;
+        }
+        if (own.contains(run)) {
+            return false;
+        }
+        // A lone letter ("%c") is no evidence.
+        anyOtherKnown = anyOtherKnown || (text::graphemeCount(run) >= 2 &&
+                                          other.contains(Keymap::convert(run, !cyrillic)));
+        run.clear();
+        return true;
+    };
+    for (const auto c : text::graphemes(lowered)) {
+        if (text::isLetter(c)) {
+            run += c;
+        } else if (!finishRun()) {
+            return std::nullopt;
+        }
+    }
+    if (!finishRun() || !anyOtherKnown) {
+        return std::nullopt;
+    }
+    return !cyrillic;
+}
+
 // A word typed on the wrong layout can look like a web address ("uflk.rf" is
 // "гадюка"): its reading as a known word outweighs the suffix.
 bool readsAsKnownWord(const LayoutData& data, std::string_view word) {
@@ -737,9 +782,14 @@ bool readsAsKnownWord(const LayoutData& data, std::string_view word) {
 
 SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const std::string_view word = input.word;
+    if (hasTechnicalShape(word)) {
+        if (const auto direction = technicalTokenTypedOnOtherLayout(data, word)) {
+            return convert(*direction);
+        }
+        return keep();
+    }
     const bool technical =
-        hasTechnicalShape(word) ||
-        ((hasDomainSuffix(word) || isFileNamePattern(word)) && !readsAsKnownWord(data, word));
+        (hasDomainSuffix(word) || isFileNamePattern(word)) && !readsAsKnownWord(data, word);
     if (technical || isEmoticon(word) || isCommandOption(word) || isDottedAbbreviation(word)) {
         return keep();
     }

@@ -274,6 +274,15 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         {"Щр", "hello.", toLatin()},
         {"щр", "", keep()},
         {"щр", "привет", keep()},
+        // Short capitals no Russian abbreviation is spelt with; long ones may be words.
+        {"ЫЫД", "", toLatin()},
+        {"ГНОМЬИ", "", keep()},
+        // Options and identifiers typed on the other layout.
+        {"--руддщ", "", toLatin()},
+        {"дм_руддщ", "", toLatin()},
+        {"--hello", "", keep()},
+        {"--мир", "", keep()},
+        {"--ghbdtn", "", toCyrillic()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
