@@ -61,6 +61,16 @@ TEST(TextFixer, FirstWordsOfSentencesAndLinesAreJudgedOnTheirOwn) {
     }
 }
 
+TEST(TextFixer, TypographicQuotesAroundAWordStayAsTheyStand) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\u2018ghbdtn\u2019 vbh", "\u2018привет\u2019 мир"},
+        {"\u201Cghbdtn\u201D", "\u201Cпривет\u201D"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(fix(input), expected) << input;
+    }
+}
+
 TEST(TextFixer, CountsWordsAndConversions) {
     cli::TextFixer fixer(fixtureData(), {});
     fixer.fix("ghbdtn руддщ hello  vbh\n");
