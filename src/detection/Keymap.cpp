@@ -179,6 +179,8 @@ std::string smartConvert(std::string_view word, bool toCyrillic, const WordPredi
     const std::size_t headBytes =
         static_cast<std::size_t>(chars[split - 1].data() + chars[split - 1].size() - word.data());
     std::string out = convert(word.substr(0, headBytes), toCyrillic, table);
+    // In a path the Cyrillic "." key is "/" at the end too: "/etc/cron.d/".
+    const bool path = !toCyrillic && out.find('/') != std::string::npos;
     // A tail key that is sentence punctuation in both layouts takes its reading
     // in the other one; anything else stays as typed.
     for (std::size_t i = split; i < chars.size(); ++i) {
@@ -186,7 +188,7 @@ std::string smartConvert(std::string_view word, bool toCyrillic, const WordPredi
         const std::string converted = convert(p, toCyrillic, table);
         const bool keepsSentenceRole = text::graphemeCount(converted) == 1 && converted != p &&
                                        isTrailingPunctuation(converted);
-        out += keepsSentenceRole ? std::string_view(converted) : p;
+        out += keepsSentenceRole || (path && converted == "/") ? std::string_view(converted) : p;
     }
     return out;
 }

@@ -735,33 +735,61 @@ std::optional<bool> technicalTokenTypedOnOtherLayout(const LayoutData& data,
     }
     const WordSet& own = cyrillic ? data.wordsRu() : data.wordsEn();
     const WordSet& other = cyrillic ? data.wordsEn() : data.wordsRu();
-    const std::string lowered = text::toLower(word);
-    bool anyOtherKnown = false;
-    std::string run;
-    const auto finishRun = [&]() {
-        if (run.empty()) {
-            return true;
+    // Letter runs of the text; the callback says whether to go on.
+    const auto forEachRun = [](const std::string& text, const auto& visit) {
+        std::string run;
+        for (const auto c : text::graphemes(text)) {
+            if (text::isLetter(c)) {
+                run += c;
+                continue;
+            }
+            if (!run.empty() && !visit(run)) {
+                return false;
+            }
+            run.clear();
         }
-        if (own.contains(run)) {
-            return false;
-        }
-        // A lone letter ("%c") is no evidence.
-        anyOtherKnown = anyOtherKnown || (text::graphemeCount(run) >= 2 &&
-                                          other.contains(Keymap::convert(run, !cyrillic)));
-        run.clear();
-        return true;
+        return run.empty() || visit(run);
     };
-    for (const auto c : text::graphemes(lowered)) {
-        if (text::isLetter(c)) {
-            run += c;
-        } else if (!finishRun()) {
-            return std::nullopt;
-        }
+    const std::string lowered = text::toLower(word);
+    if (!forEachRun(lowered, [&](const std::string& run) { return !own.contains(run); })) {
+        return std::nullopt;
     }
-    if (!finishRun() || !anyOtherKnown) {
+    // The reading's runs: "." and "," typed as ю and б split them there. A
+    // lone letter ("%c") is no evidence.
+    bool anyOtherKnown = false;
+    forEachRun(Keymap::convert(lowered, !cyrillic), [&](const std::string& run) {
+        anyOtherKnown = text::graphemeCount(run) >= 2 && other.contains(run);
+        return !anyOtherKnown;
+    });
+    if (!anyOtherKnown) {
         return std::nullopt;
     }
     return !cyrillic;
+}
+
+// "@" is Shift+2 on the Latin layout, '"' on the Cyrillic one; no Cyrillic
+// word has a quote inside.
+bool hasAtSignOnCyrillicLayout(std::string_view word) {
+    const auto at = word.find('"');
+    return at != std::string_view::npos && at > 0 && at + 1 < word.size() &&
+           text::hasCyrillic(word) && !text::hasLatinLetter(word) &&
+           static_cast<unsigned char>(word[at - 1]) >= 0x80 &&
+           static_cast<unsigned char>(word[at + 1]) >= 0x80;
+}
+
+// Russian abbreviations typed on the Latin layout, whose "/" key types the
+// Cyrillic ".": "n/l/" is "т.д.".
+bool isRussianAbbreviationOnLatinLayout(std::string_view word) {
+    const std::string_view core = Keymap::core(word);
+    if (core.size() < 4 || core.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < core.size(); i += 2) {
+        if (!std::islower(static_cast<unsigned char>(core[i])) || core[i + 1] != '/') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A word typed on the wrong layout can look like a web address ("uflk.rf" is
@@ -782,7 +810,10 @@ bool readsAsKnownWord(const LayoutData& data, std::string_view word) {
 
 SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const std::string_view word = input.word;
-    if (hasTechnicalShape(word)) {
+    if (isRussianAbbreviationOnLatinLayout(word)) {
+        return convert(true);
+    }
+    if (hasTechnicalShape(word) || hasAtSignOnCyrillicLayout(word)) {
         if (const auto direction = technicalTokenTypedOnOtherLayout(data, word)) {
             return convert(*direction);
         }

@@ -83,9 +83,16 @@ TEST(Keymap, SmartConvertEndsTheWordWithTheLongestKnownHead) {
         const char* expected;
     };
     const Case cases[] = {
-        {"k.,k.!", true, "люблю!"},   {"yj;?", true, "нож,"},         {"pyf.?", true, "знаю,"},
-        {"ghbdtn.", true, "привет."}, {"ghbdtn?!", true, "привет,!"}, {"руддщ,", false, "hello?"},
-        {"руддщ.", false, "hello."},  {"руддщ!", false, "hello!"},
+        {"k.,k.!", true, "люблю!"},
+        {"yj;?", true, "нож,"},
+        {"pyf.?", true, "знаю,"},
+        {"ghbdtn.", true, "привет."},
+        {"ghbdtn?!", true, "привет,!"},
+        {"руддщ,", false, "hello?"},
+        {"руддщ.", false, "hello."},
+        {"руддщ!", false, "hello!"},
+        // In a path the "." key is "/" at the end too.
+        {".уес.скщтювфшдн.", false, "/etc/cron.daily/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Keymap::smartConvert(c.word, c.toCyrillic, known, c.toCyrillic ? &toRu : &toEn),

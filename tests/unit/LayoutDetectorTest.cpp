@@ -283,6 +283,12 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         {"--hello", "", keep()},
         {"--мир", "", keep()},
         {"--ghbdtn", "", toCyrillic()},
+        // An e-mail address typed on the Cyrillic layout, where "@" is '"'.
+        {"руддщ\"цщкдвюсщь", "", toLatin()},
+        {"привет\"мир", "", keep()},
+        // Russian abbreviations typed on the Latin layout ("т.д.").
+        {"n/l/", "hello", toCyrillic()},
+        {"n/a", "hello", keep()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
