@@ -595,19 +595,20 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
                                          : hint;
     const bool otherScriptContext =
         sentenceHint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
-    const bool insideSentence =
-        isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev);
+    const auto insideSentence = [&] {
+        return isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev);
+    };
     // Russian text quotes English names in Latin letters, so a Cyrillic one
     // that reads as a known English word was typed on the wrong layout.
-    const bool englishNameInRussian = cyr && data.wordsEn().contains(w.r);
-    if (insideSentence && !otherScriptContext && !englishNameInRussian && isCapitalised(S)) {
+    const auto englishNameInRussian = [&] { return cyr && data.wordsEn().contains(w.r); };
+    if (!otherScriptContext && isCapitalised(S) && insideSentence() && !englishNameInRussian()) {
         return keep();
     }
 
     // A single capital letter inside a sentence of its own script is a label
     // or an initial ("plan B", "J. Smith").
     const bool ownScriptContext = hint == (toCyr ? ContextHint::latin : ContextHint::cyrillic);
-    if (length == 1 && insideSentence && ownScriptContext && text::isUppercase(S)) {
+    if (length == 1 && ownScriptContext && text::isUppercase(S) && insideSentence()) {
         return keep();
     }
     if (length == 1) {
