@@ -74,7 +74,7 @@ TEST(FixCommand, StatsAndExceptions) {
     const auto firstLine = r.err.substr(0, r.err.find('\n') + 1);
     EXPECT_EQ(firstLine, "слов: 3, в кириллицу: 1, в латиницу: 1\n");
     EXPECT_NE(r.err.find("загрузка данных: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" слов в секунду)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" слов в секунду; процессорное время "), std::string::npos) << r.err;
 }
 
 TEST(FixCommand, ErrorsAreClearAndNeverGarbage) {
