@@ -141,6 +141,7 @@ TEST(FixCommand, RefusesDamagedLanguageDataAndNamesEveryProblem) {
         {"capitalised words, never matched",
          {{"words_en.json", R"(["hello", "World"])"}},
          {"words_en.json", "\"World\""}},
+        {"capitalised Russian word", {{"words_ru.json", R"(["ёлка", "Ёлка"])"}}, {"\"Ёлка\""}},
         {"word list missing", {{"words_ru.json", std::nullopt}}, {"words_ru.json"}},
         {"empty trigram table", {{"trigrams_en.json", "{}"}}, {"trigrams_en.json"}},
         {"two files at once",
