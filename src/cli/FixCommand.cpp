@@ -6,6 +6,7 @@
 #include "text/UnicodeText.h"
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -154,17 +155,23 @@ int main(int argc, char** argv) {
 #endif
     qz::cli::TextFixer fixer(data, std::move(exceptions));
     started = Clock::now();
+    // Processor time too: on a busy machine it varies far less than the elapsed time.
+    const std::clock_t cpuStarted = std::clock();
     std::cout << fixer.fix(input);
     std::cout.flush();
     const std::chrono::duration<double> fixTime = Clock::now() - started;
+    const double fixCpu = static_cast<double>(std::clock() - cpuStarted) / CLOCKS_PER_SEC;
     if (options.stats) {
         const auto& stats = fixer.stats();
         std::cerr << "слов: " << stats.words << ", в кириллицу: " << stats.toCyrillic
                   << ", в латиницу: " << stats.toLatin << "\n";
-        const double seconds = fixTime.count();
+        const auto perSecond = [&](double seconds) {
+            return static_cast<long>(seconds > 0 ? static_cast<double>(stats.words) / seconds : 0);
+        };
         std::cerr << "загрузка данных: " << static_cast<long>(loadTime.count() * 1000)
-                  << " мс, исправление: " << static_cast<long>(seconds * 1000) << " мс ("
-                  << static_cast<long>(seconds > 0 ? static_cast<double>(stats.words) / seconds : 0)
+                  << " мс, исправление: " << static_cast<long>(fixTime.count() * 1000) << " мс ("
+                  << perSecond(fixTime.count()) << " слов в секунду; процессорное время "
+                  << static_cast<long>(fixCpu * 1000) << " мс, " << perSecond(fixCpu)
                   << " слов в секунду)\n";
     }
     return std::cout.good() ? 0 : kInputError;

@@ -46,21 +46,13 @@ struct TrigramHandler : ShapeHandler {
     bool Double(double v) { return number(v); }
 };
 
-// A capital letter of the two alphabets: A-Z, or А-Я and Ё in UTF-8.
-bool hasCapital(std::string_view word) {
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const auto b = static_cast<unsigned char>(word[i]);
-        if (b >= 'A' && b <= 'Z') {
-            return true;
-        }
-        if (b == 0xD0 && i + 1 < word.size()) {
-            const auto b2 = static_cast<unsigned char>(word[i + 1]);
-            if (b2 == 0x81 || (b2 >= 0x90 && b2 <= 0xAF)) {
-                return true;
-            }
-        }
-    }
-    return false;
+// Starts with a capital of the two alphabets: A-Z, or a capital of U+0400-U+042F (Ё, А-Я), whose
+// UTF-8 is 0xD0 then a byte below 0xB0. Names and abbreviations start so; only the first letter
+// is looked at, which keeps the check free beside the parsing of a million words.
+bool isCapitalised(std::string_view word) {
+    const auto first = static_cast<unsigned char>(word[0]);
+    return (first >= 'A' && first <= 'Z') ||
+           (first == 0xD0 && word.size() > 1 && static_cast<unsigned char>(word[1]) < 0xB0);
 }
 
 struct WordHandler : ShapeHandler {
@@ -75,7 +67,7 @@ struct WordHandler : ShapeHandler {
     bool String(const char* s, rapidjson::SizeType n, bool) {
         const std::string_view word(s, n);
         ++entries;
-        if (word.empty() || hasCapital(word)) {
+        if (word.empty() || isCapitalised(word)) {
             if (unusable++ == 0) {
                 firstUnusable =
                     "entry " + std::to_string(entries) + " \"" + std::string(word) + "\"";
@@ -141,8 +133,7 @@ std::optional<WordSet> readWordFile(const std::filesystem::path& path, std::stri
         error = path.string() + ": no words";
     } else if (handler.unusable > 0) {
         error = path.string() + ": " + std::to_string(handler.unusable) +
-                " entries are empty or not lower case, never matched (" + handler.firstUnusable +
-                ")";
+                " entries are empty or capitalised, never matched (" + handler.firstUnusable + ")";
     }
     return std::move(handler.words);
 }

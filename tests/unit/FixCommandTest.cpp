@@ -74,7 +74,7 @@ TEST(FixCommand, StatsAndExceptions) {
     const auto firstLine = r.err.substr(0, r.err.find('\n') + 1);
     EXPECT_EQ(firstLine, "слов: 3, в кириллицу: 1, в латиницу: 1\n");
     EXPECT_NE(r.err.find("загрузка данных: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" слов в секунду)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" слов в секунду; процессорное время "), std::string::npos) << r.err;
 }
 
 TEST(FixCommand, ErrorsAreClearAndNeverGarbage) {
@@ -141,6 +141,7 @@ TEST(FixCommand, RefusesDamagedLanguageDataAndNamesEveryProblem) {
         {"capitalised words, never matched",
          {{"words_en.json", R"(["hello", "World"])"}},
          {"words_en.json", "\"World\""}},
+        {"capitalised Russian word", {{"words_ru.json", R"(["ёлка", "Ёлка"])"}}, {"\"Ёлка\""}},
         {"word list missing", {{"words_ru.json", std::nullopt}}, {"words_ru.json"}},
         {"empty trigram table", {{"trigrams_en.json", "{}"}}, {"trigrams_en.json"}},
         {"two files at once",
