@@ -120,17 +120,13 @@ SwapDecision decideHyphenated(const LayoutData& data, std::string_view word, std
     if (allIn(readingPieces, target)) {
         return convert(d);
     }
-    // No piece is a known word as typed and some piece of the reading is:
-    // the letter statistics of the whole decide ("[jcn-cbcntvt" is "хост-системе").
+    // No piece is a known word as typed: the letter statistics of the whole
+    // decide, as for a plain word ("[jcn-cbcntvt" is "хост-системе").
     bool anySourceKnown = false;
     for (const auto& p : sourcePieces) {
         anySourceKnown = anySourceKnown || source.contains(p);
     }
-    bool anyReadingKnown = false;
-    for (const auto& p : readingPieces) {
-        anyReadingKnown = anyReadingKnown || target.contains(p);
-    }
-    if (!anySourceKnown && anyReadingKnown) {
+    if (!anySourceKnown) {
         double ps = 0;
         double pt = 0;
         for (std::size_t i = 0; i < sourcePieces.size(); ++i) {

@@ -259,9 +259,10 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         // ending in the key of ".".
         {"vj.", "привет", toCyrillic()},
         {"vj.", "hello", keep()},
-        // Hyphenated words none of whose pieces is known: the letter statistics.
+        // Hyphenated words none of whose pieces is known as typed: the letter statistics.
         {"rjirf-ghbdtn", "", toCyrillic()},
         {"zxqv-ghbdtn", "", keep()},
+        {"rjirf-rjirf", "", toCyrillic()},
         // Short Cyrillic capitals among Latin words whose reading looks English.
         {"ЯЧЙМ", "hello", toLatin()},
         {"ЯЧЙМ", "привет", keep()},
