@@ -499,7 +499,11 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
                          std::string s, bool hadNumber, ContextHint hint) {
     const auto chars = text::graphemes(s);
     const std::size_t length = chars.size();
-    if ((hadNumber && length < 4) || length == 0) {
+    // Letters with digits among Latin words are a technical name typed on the
+    // wrong layout when the letters are no Russian word ("уче3" is "ext3").
+    const bool digitsAmongLatin = hadNumber && hint == ContextHint::latin && text::hasCyrillic(s) &&
+                                  !data.wordsRu().contains(s);
+    if ((hadNumber && length < 4 && !digitsAmongLatin) || length == 0) {
         return keep();
     }
     LiveTable toRu;
@@ -530,6 +534,11 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     }
     if (w.r == w.s) {
         return keep();
+    }
+    // An unknown Cyrillic word that reads as a web address ("афдсщеюсщь" is
+    // "falcot.com"); ".rf" is left out, it reads "юка", a Russian ending.
+    if (cyr && !data.wordsRu().contains(w.s) && hasDomainSuffix(w.r) && !w.r.ends_with(".rf")) {
+        return convert(false);
     }
     if (cyr && readsAsEnglishFileName(w)) {
         return convert(false);
@@ -670,6 +679,15 @@ std::string_view withoutKeysAfterClosing(std::string_view L) {
 // A Cyrillic token that starts with a dot is a path typed on the Cyrillic
 // layout (its "/" key types "."): no Russian word starts with a dot.
 bool isPathOnCyrillicLayout(std::string_view word) {
+    // The home directory "~/" is "Ё." there, and a file pattern "*." is "*ю".
+    static constexpr std::string_view home = "\u0401.";
+    static constexpr std::string_view pattern = "*\u044E";
+    if (word.starts_with(home)) {
+        word.remove_prefix(home.size() - 1);
+    } else if (word.starts_with(pattern) && word.size() > pattern.size()) {
+        const auto lead = static_cast<unsigned char>(word[pattern.size()]);
+        return lead >= 0xD0 && lead <= 0xD3 && !text::hasLatinLetter(word);
+    }
     if (word.size() < 3 || word.front() != '.' || text::hasLatinLetter(word) ||
         hasDomainSuffix(word)) {
         return false;

@@ -27,7 +27,7 @@ const LayoutData& fixtureData() {
                 "дом",    "пою", "где", "шт",  "ру",   "гадюка", "люка",
                 "будем",  "эти", "юг",  "ну",  "руку", "мою",    "мы"},
         WordSet{"hello", "pass", "her", "world", "i", "a", "dog", "house", "is", "on", "so", "in",
-                "raid", "lvm", "plan", "here", "vj", "oh"});
+                "raid", "lvm", "plan", "here", "vj", "oh", "ext"});
     return data;
 }
 
@@ -290,6 +290,14 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         // Russian abbreviations typed on the Latin layout ("т.д.").
         {"n/l/", "hello", toCyrillic()},
         {"n/a", "hello", keep()},
+        // Home paths, file patterns and web addresses typed on the Cyrillic layout.
+        {"Ё.руддщ", "", toLatin()},
+        {"*юруддщ", "", toLatin()},
+        {"руддщюсщь", "", toLatin()},
+        {"руддщюкф", "", keep()},
+        // Letters with digits among Latin words.
+        {"уче3", "hello", toLatin()},
+        {"уче3", "привет", keep()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},
