@@ -600,8 +600,11 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
                                          : hint;
     const bool otherScriptContext =
         sentenceHint == (toCyr ? ContextHint::cyrillic : ContextHint::latin);
+    // A word in capitals before it is a heading or a label ("NOTE", "СОВЕТ"):
+    // what follows starts anew.
     const auto insideSentence = [&] {
-        return isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev);
+        return isPresent(input.prev) && !input.atLineStart && !endsSentence(data, *input.prev) &&
+               !isAllCapitals(letterCore(*input.prev));
     };
     // Russian text quotes English names in Latin letters, so a Cyrillic one
     // that reads as a known English word was typed on the wrong layout.

@@ -160,6 +160,9 @@ TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
         {"Ghbdtn", "\u00ABhello!\u00BB", false, toCyrillic()},
         {"Ghbdtn", "(hello.)", false, toCyrillic()},
         {"Ghbdtn", "(hello)", false, keep()},
+        // After a heading or label in capitals a new title starts.
+        {"Ghbdtn", "NOTE", false, toCyrillic()},
+        {"Ghbdtn", "NOTE:", false, toCyrillic()},
         {"Ghbdtn", "hello", true, toCyrillic()},
         {"Руддщ", "мир.", false, toLatin()},
         // Russian text quotes English names in Latin letters: a Cyrillic
