@@ -72,6 +72,27 @@ bool anyVariantIn(const std::optional<std::vector<std::string>>& variants, const
     return false;
 }
 
+// A compound of a Latin term and a Russian word ("RAID-массив") typed with
+// the layouts the wrong way round: every piece, in its own script, reads as a
+// known word of the other language. Converts in the direction of the last piece.
+SwapDecision decideMixedHyphenated(const LayoutData& data, const std::string& hl) {
+    const auto pieces = splitAtHyphens(hl);
+    bool lastToCyrillic = false;
+    for (const auto& piece : pieces) {
+        const bool cyrillic = text::hasCyrillic(piece);
+        if (piece.empty() || cyrillic == text::hasLatinLetter(piece)) {
+            return keep();
+        }
+        const WordSet& own = cyrillic ? data.wordsRu() : data.wordsEn();
+        const WordSet& other = cyrillic ? data.wordsEn() : data.wordsRu();
+        if (own.contains(piece) || !other.contains(Keymap::convert(piece, !cyrillic))) {
+            return keep();
+        }
+        lastToCyrillic = !cyrillic;
+    }
+    return convert(lastToCyrillic);
+}
+
 // Rules for hyphenated words.
 SwapDecision decideHyphenated(const LayoutData& data, std::string_view word, std::string_view s) {
     const auto h = HyphenTokenShape::linguisticCore(word, isLayoutLetter);
@@ -79,7 +100,10 @@ SwapDecision decideHyphenated(const LayoutData& data, std::string_view word, std
         return keep();
     }
     const std::string hl = text::toLower(*h);
-    if (text::hasCyrillic(hl) == text::hasLatinLetter(hl)) {
+    if (text::hasCyrillic(hl) && text::hasLatinLetter(hl)) {
+        return decideMixedHyphenated(data, hl);
+    }
+    if (!text::hasCyrillic(hl) && !text::hasLatinLetter(hl)) {
         return keep();
     }
     const bool d = !text::hasCyrillic(hl);

@@ -41,6 +41,27 @@ std::string keepTypographicQuotes(std::string_view typed, std::string converted)
     return changed ? out : converted;
 }
 
+// A compound whose pieces were typed on different layouts: each piece is
+// read in the other layout of its own script; the last keeps its punctuation.
+std::string convertEachPiece(std::string_view word, bool lastToCyrillic,
+                             const detection::WordPredicate& isValidTarget) {
+    std::string out;
+    out.reserve(word.size() + word.size() / 2);
+    std::size_t start = 0;
+    while (true) {
+        const auto hyphen = word.find('-', start);
+        const std::string_view piece = word.substr(
+            start, hyphen == std::string_view::npos ? std::string_view::npos : hyphen - start);
+        if (hyphen == std::string_view::npos) {
+            out += detection::Keymap::smartConvert(piece, lastToCyrillic, isValidTarget);
+            return out;
+        }
+        out += detection::Keymap::convert(piece, !text::hasCyrillic(piece));
+        out += '-';
+        start = hyphen + 1;
+    }
+}
+
 } // namespace
 
 std::optional<WordCorrection> correctFinishedWord(const detection::LayoutData& data,
@@ -63,7 +84,9 @@ std::optional<WordCorrection> correctFinishedWord(const detection::LayoutData& d
         return target.contains(candidate);
     };
     std::string converted = keepTypographicQuotes(
-        finished.word, d::Keymap::smartConvert(finished.word, toCyrillic, isValidTarget));
+        finished.word, text::hasCyrillic(finished.word) && text::hasLatinLetter(finished.word)
+                           ? convertEachPiece(finished.word, toCyrillic, isValidTarget)
+                           : d::Keymap::smartConvert(finished.word, toCyrillic, isValidTarget));
     if (converted == finished.word) {
         return std::nullopt;
     }

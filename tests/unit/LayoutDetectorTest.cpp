@@ -301,6 +301,11 @@ TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
         // Letters with digits among Latin words.
         {"уче3", "hello", toLatin()},
         {"уче3", "привет", keep()},
+        // A Latin term and a Russian word, each typed on the other layout.
+        {"КФШВ-vbh", "", toCyrillic()},
+        {"vbh-КФШВ", "", toLatin()},
+        {"RAID-мир", "", keep()},
+        {"КФШВ-мир", "", keep()},
         // "ye" is English among English words.
         {"ye", "hello", keep()},
         {"ye", "привет", toCyrillic()},

@@ -28,6 +28,8 @@ TEST(TextFixer, ConvertsWrongLayoutWordsAndKeepsWhitespace) {
         {"руддщ цщкдв\n", "hello world\n"},
         {"  ghbdtn\t\r\nруддщ  ", "  привет\t\r\nhello  "},
         {"ghbdtn! hello", "привет! hello"},
+        // Each piece of a compound typed on the other layout of its script.
+        {"руддщ-vbh ns", "hello-мир ты"},
         {"hello world", "hello world"},
         {"привет мир", "привет мир"},
         {"", ""},
