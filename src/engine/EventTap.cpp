@@ -56,13 +56,14 @@ void EventTap::stop() {
     if (installed_) {
         hook_.stop();
         installed_ = false;
+        hotkeyClaimed_ = false;
     }
 }
 
 void EventTap::ensureEnabled() {
     if (installed_ && !hook_.isEnabled()) {
         hook_.enable();
-        qzLog("tap: автовосстановление tapEnable");
+        qzLog("tap: перехват ввода снова включён сторожем");
     }
 }
 
@@ -72,6 +73,7 @@ bool EventTap::syncHotkey() {
     }
     const auto hotkey = combinationFor(settings_.secondaryHotkey());
     const bool claimed = hook_.setHotkey(hotkey);
+    hotkeyClaimed_ = claimed && hotkey.has_value();
     if (!claimed) {
         qzLog("tap: сочетание " + std::string(settings::title(settings_.secondaryHotkey())) +
               " занято другой программой");
@@ -81,7 +83,7 @@ bool EventTap::syncHotkey() {
 
 bool EventTap::isSecondaryHotkey(const platform::KeyEvent& event) const {
     const auto hotkey = combinationFor(settings_.secondaryHotkey());
-    return hotkey && event.keyCode == hotkey->keyCode &&
+    return hotkeyClaimed_ && hotkey && event.keyCode == hotkey->keyCode &&
            (event.flags & kHotkeyMask) == hotkey->modifiers;
 }
 

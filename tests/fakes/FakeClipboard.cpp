@@ -13,6 +13,13 @@ std::optional<std::string> FakeClipboard::plainText() {
     return std::nullopt;
 }
 
+std::optional<std::string> FakeClipboard::focusedSelection() {
+    if (!focusedSelectionReadable || field == nullptr || !field->hasSelection()) {
+        return std::nullopt;
+    }
+    return field->selectedText();
+}
+
 void FakeClipboard::clear() {
     ++clearCalls;
     items_.clear();
