@@ -148,19 +148,20 @@ std::optional<platform::SelectionRead> TextReplacer::readSelection() {
 }
 
 void TextReplacer::replaceSelection(std::string text, WriteBack writeBack, Completion completion) {
-    if (writeBack && writeBack(text)) {
-        complete(std::move(completion));
-        return;
-    }
-    s_.synthQueue.async(
-        [this, text = std::move(text), completion = std::move(completion)]() mutable {
-            // Typing over the selection replaces it: no erasing first.
-            if (s_.policy.canWrite() && s_.keyboard.beginJob()) {
-                typeUnicode(text);
-                s_.keyboard.endJob();
-            }
+    // The write-back waits for the application (up to 200 ms): never on the main thread.
+    s_.synthQueue.async([this, text = std::move(text), writeBack = std::move(writeBack),
+                         completion = std::move(completion)]() mutable {
+        if (writeBack && writeBack(text)) {
             complete(std::move(completion));
-        });
+            return;
+        }
+        // Typing over the selection replaces it: no erasing first.
+        if (s_.policy.canWrite() && s_.keyboard.beginJob()) {
+            typeUnicode(text);
+            s_.keyboard.endJob();
+        }
+        complete(std::move(completion));
+    });
 }
 
 void TextReplacer::typeUnicode(const std::string& text) {

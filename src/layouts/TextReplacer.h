@@ -61,6 +61,7 @@ class TextReplacer {
     // or none to done, on the main queue. A synthetic copy shortcut is never sent: in a
     // terminal it would interrupt the running program.
     void readSelectedText(SelectionHandler done);
+    // Writes the text back in place, or types it over the selection; on the typing queue.
     void replaceSelection(std::string text, WriteBack writeBack, Completion completion);
 
   private:

@@ -289,9 +289,10 @@ TEST_F(TextReplacerTest, ReplaceSelectionPrefersWriteBack) {
     auto read = readSelection();
     ASSERT_TRUE(read);
     replacer.replaceSelection("hello", read->writeBack, counting());
-    EXPECT_EQ(field.text(), "hello hello");
+    EXPECT_EQ(field.text(), "hello руддщ"); // not on the caller's thread
     EXPECT_EQ(completions, 0);
     time.settle();
+    EXPECT_EQ(field.text(), "hello hello");
     EXPECT_EQ(completions, 1);
     EXPECT_THAT(keyboard.events, IsEmpty());
 }
