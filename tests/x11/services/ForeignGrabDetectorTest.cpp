@@ -57,6 +57,8 @@ class Prompt {
         xcb_ungrab_keyboard(connection_.get(), XCB_CURRENT_TIME);
         sync();
     }
+    // The program ends: its grab and its focused window go together.
+    void exit() { connection_.reset(); }
 
   private:
     void sync() {
@@ -99,6 +101,18 @@ TEST(ForeignGrabDetectorTest, SeesALastingGrabUntilReleasedButNotABriefOne) {
         prompt.release();
         EXPECT_TRUE(testing::eventually([&] { return !detector.isKeyboardGrabbed(); }));
     }
+}
+
+TEST(ForeignGrabDetectorTest, APromptThatExitsTakesItsGrabAlong) {
+    XvfbSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    Prompt prompt(session.display());
+    prompt.focusOwnWindow();
+    ForeignGrabDetector detector(session.display());
+    ASSERT_TRUE(prompt.grab());
+    ASSERT_TRUE(testing::eventually([&] { return detector.isKeyboardGrabbed(); }));
+    prompt.exit();
+    EXPECT_TRUE(testing::eventually([&] { return !detector.isKeyboardGrabbed(); }));
 }
 
 TEST(ForeignGrabDetectorTest, AGrabThatBeganBeforeItStartedIsSeen) {
