@@ -99,6 +99,7 @@ bool Engine::isFrontmostExcluded() const {
 }
 
 void Engine::handleMouseOrAppChange() {
+    ++focusChanges_;
     buffer_.clear();
     wordStartMissed_ = false;
     clearUndoRecord();

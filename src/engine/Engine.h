@@ -154,6 +154,7 @@ class Engine {
     bool wordStartMissed_ = false;   // the current word began while we were typing
     bool replacementDone_ = false;   // the muting replacement has been typed completely
     bool manualReadPending_ = false; // a manual conversion waits for the selection read
+    std::uint64_t focusChanges_ = 0; // clicks and application switches so far
     platform::LifetimeToken lifetime_;
 };
 

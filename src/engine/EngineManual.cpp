@@ -29,11 +29,12 @@ void Engine::handleManualHotkey() {
     // The selection is read off this thread: grabbed keys (Return, Esc) must be answered
     // within milliseconds meanwhile, and the read may wait for slow applications.
     manualReadPending_ = true;
-    s_.replacer.readSelectedText(
-        lifetime_.guard([this](std::optional<platform::SelectionRead> selection) {
+    s_.replacer.readSelectedText(lifetime_.guard(
+        [this, focus = focusChanges_](std::optional<platform::SelectionRead> selection) {
             manualReadPending_ = false;
-            // Things may have changed during the read (a replacement, a pause, a grab).
-            if (!manualConversionAllowed()) {
+            // Things may have changed during the read: a click or another application
+            // cancels it; a replacement, a pause or a grab puts it off.
+            if (focus != focusChanges_ || !manualConversionAllowed()) {
                 return;
             }
             if (selection) {
