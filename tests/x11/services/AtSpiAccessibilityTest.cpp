@@ -201,6 +201,10 @@ TEST(AtSpiWithoutBusTest, AnswersNothingAndStopsCleanly) {
     EXPECT_FALSE(accessibility.selectedText().has_value());
     EXPECT_FALSE(accessibility.isSecureInputEnabled());
     accessibility.stop();
+    // Nothing to switch on without a bus, and nothing to put back.
+    AccessibilitySwitch accessibilitySwitch;
+    EXPECT_FALSE(accessibilitySwitch.enable());
+    EXPECT_FALSE(accessibilitySwitch.changedIt());
 }
 
 } // namespace
