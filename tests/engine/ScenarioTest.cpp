@@ -211,6 +211,17 @@ class Scenario {
         return std::find(messages.begin(), messages.end(), message) != messages.end();
     }
 
+    // The last log line that matches; empty when none does.
+    template <class Match> std::string lastLogLine(Match match) const {
+        std::string found;
+        for (const auto& m : desktop_.log.messages()) {
+            if (match(m)) {
+                found = m;
+            }
+        }
+        return found;
+    }
+
     void execute(const std::string& command, const std::string& rest) {
         // Set-up that must happen before the program starts.
         if (command == "given") {
@@ -297,23 +308,15 @@ class Scenario {
         } else if (command == "no-log") {
             // No line starting with this text.
             const auto prefix = quoted(rest);
-            std::string found;
-            for (const auto& m : d.log.messages()) {
-                if (m.starts_with(prefix)) {
-                    found = m;
-                }
-            }
+            const std::string found =
+                lastLogLine([&](const std::string& m) { return m.starts_with(prefix); });
             expect("no-log \"" + prefix + "\"",
                    found.empty() ? "no-log \"" + prefix + "\"" : "log \"" + found + "\"");
         } else if (command == "log-never") {
             // No line contains this text.
             const auto text = quoted(rest);
-            std::string found;
-            for (const auto& m : d.log.messages()) {
-                if (m.find(text) != std::string::npos) {
-                    found = m;
-                }
-            }
+            const std::string found = lastLogLine(
+                [&](const std::string& m) { return m.find(text) != std::string::npos; });
             expect("log-never \"" + text + "\"",
                    found.empty() ? "log-never \"" + text + "\"" : "log \"" + found + "\"");
         } else if (command == "hud") {
