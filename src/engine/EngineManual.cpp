@@ -37,9 +37,16 @@ void Engine::handleManualHotkey() {
             if (focus != focusChanges_ || !manualConversionAllowed()) {
                 return;
             }
-            if (selection) {
+            // A selection the field itself reports comes first. One that only its
+            // application vouches for yields to a word just typed: the highlight may be
+            // elsewhere (a terminal's scrollback), the word is where the caret is.
+            if (selection && selection->inFocusedField) {
                 convertSelection(selection->text, std::move(selection->writeBack));
-            } else if (!convertBufferWord()) {
+            } else if (convertBufferWord()) {
+                return;
+            } else if (selection) {
+                convertSelection(selection->text, std::move(selection->writeBack));
+            } else {
                 qzLog("manual: выделение не прочитано (PRIMARY, AT-SPI), слова нет — пропуск");
             }
         }));

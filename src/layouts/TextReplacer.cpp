@@ -142,7 +142,7 @@ std::optional<platform::SelectionRead> TextReplacer::readSelection() {
         return selection;
     }
     if (primary) {
-        return platform::SelectionRead{std::move(*primary), {}, nullptr};
+        return platform::SelectionRead{std::move(*primary), {}, nullptr, false};
     }
     return std::nullopt;
 }

@@ -17,6 +17,10 @@ struct SelectionRead {
     // Replaces the selection in place; empty when the element does not accept writing.
     // Returns true when the platform reports success.
     std::function<bool(const std::string&)> writeBack;
+    // False when only the focused application vouches for it, not the focused field (the
+    // X11 PRIMARY selection without accessibility): it may lie outside the text being
+    // typed, as a terminal's highlighted scrollback does.
+    bool inFocusedField = true;
 };
 
 // The focused control of the focused application.

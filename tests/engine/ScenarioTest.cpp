@@ -263,6 +263,8 @@ class Scenario {
             // Which ways of reading the selection work: all, primary, accessibility, none.
             d.clipboard.focusedSelectionReadable = rest == "all" || rest == "primary";
             d.accessibility.selectionReadable = rest == "all" || rest == "accessibility";
+        } else if (command == "highlight-elsewhere") {
+            d.clipboard.highlightElsewhere = quoted(rest);
         } else if (command == "select") {
             d.field.selectLast(std::stoul(rest));
         } else if (command == "app") {

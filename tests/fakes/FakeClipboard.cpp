@@ -14,10 +14,13 @@ std::optional<std::string> FakeClipboard::plainText() {
 }
 
 std::optional<std::string> FakeClipboard::focusedSelection() {
-    if (!focusedSelectionReadable || field == nullptr || !field->hasSelection()) {
+    if (!focusedSelectionReadable) {
         return std::nullopt;
     }
-    return field->selectedText();
+    if (field != nullptr && field->hasSelection()) {
+        return field->selectedText();
+    }
+    return highlightElsewhere;
 }
 
 void FakeClipboard::clear() {

@@ -31,6 +31,9 @@ class FakeClipboard : public platform::Clipboard {
 
     const std::vector<platform::ClipboardItem>& items() const { return items_; }
     FakeTextField* field = nullptr; // whose selection is the focused selection
+    // Highlighted elsewhere in the focused application (a terminal's scrollback): the
+    // focused selection while the field has none.
+    std::optional<std::string> highlightElsewhere;
     bool focusedSelectionReadable = true;
     int clearCalls = 0;
     int writeCalls = 0;
