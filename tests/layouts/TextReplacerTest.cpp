@@ -241,13 +241,14 @@ TEST_F(TextReplacerTest, SelectionSourcesWithoutAnyKeyPress) {
         bool accessibility;
         std::optional<std::string> text;
         bool writeBack;
+        bool inFocusedField; // the field itself reports it
     };
     const Case cases[] = {
-        {"both agree: written back in place", 5, true, true, "руддщ", true},
-        {"focused selection only: typed over", 5, true, false, "руддщ", false},
-        {"accessibility only", 5, false, true, "руддщ", true},
-        {"neither", 5, false, false, std::nullopt, false},
-        {"nothing selected", 0, true, true, std::nullopt, false},
+        {"both agree: written back in place", 5, true, true, "руддщ", true, true},
+        {"focused selection only: typed over", 5, true, false, "руддщ", false, false},
+        {"accessibility only", 5, false, true, "руддщ", true, true},
+        {"neither", 5, false, false, std::nullopt, false, false},
+        {"nothing selected", 0, true, true, std::nullopt, false, false},
     };
     for (const auto& c : cases) {
         field.setText("hello руддщ");
@@ -261,6 +262,7 @@ TEST_F(TextReplacerTest, SelectionSourcesWithoutAnyKeyPress) {
         if (read) {
             EXPECT_EQ(read->text, *c.text) << c.name;
             EXPECT_EQ(static_cast<bool>(read->writeBack), c.writeBack) << c.name;
+            EXPECT_EQ(read->inFocusedField, c.inFocusedField) << c.name;
         }
     }
     EXPECT_THAT(keyboard.events, IsEmpty());
