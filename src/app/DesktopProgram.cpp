@@ -73,7 +73,7 @@ bool DesktopProgram::start(std::string& error) {
         qzLog("app: языковые данные не загружены — исправление выключено");
     }
     if (!desktop_->accessibility().isTrusted()) {
-        qzLog("app: права Accessibility пока не выданы");
+        qzLog("app: доступа к вводу пока нет");
     }
     return true;
 }

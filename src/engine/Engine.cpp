@@ -18,12 +18,6 @@ Engine::Engine(EngineServices services)
       eventTap_(*this, services.inputHook, services.settings, services.clock, services.mainQueue) {}
 
 Engine::~Engine() {
-    if (watchdogTimer_) {
-        watchdogTimer_->cancel();
-    }
-    if (undoExpiry_) {
-        undoExpiry_->cancel();
-    }
     eventTap_.stop();
     if (sharedEngine == this) {
         sharedEngine = nullptr;
@@ -44,12 +38,9 @@ void Engine::start() {
     isTapActive_ = ok;
     notify(EngineProperty::isTapActive);
     qzLog(ok ? "engine: EventTap запущен"
-             : "engine: не удалось запустить EventTap (ожидание Accessibility)");
-    if (watchdogTimer_) {
-        watchdogTimer_->cancel();
-    }
+             : "engine: не удалось запустить EventTap (нет доступа к вводу)");
     watchdogTimer_ =
-        s_.mainQueue.postRepeating(watchdogPeriod, lifetime_.guard([this] { watchdogTick(); }));
+        s_.mainQueue.every(watchdogPeriod, lifetime_.guard([this] { watchdogTick(); }));
     updateFrontmostApp();
     statusChanged();
 }
@@ -66,15 +57,12 @@ void Engine::watchdogTick() {
         isTapActive_ = true;
         notify(EngineProperty::isTapActive);
         statusChanged();
-        qzLog("engine: EventTap восстановлен после выдачи прав");
+        qzLog("engine: EventTap восстановлен, доступ к вводу получен");
     }
 }
 
 void Engine::stop() {
-    if (watchdogTimer_) {
-        watchdogTimer_->cancel();
-        watchdogTimer_.reset();
-    }
+    watchdogTimer_.cancel();
     eventTap_.stop();
     isTapActive_ = false;
     notify(EngineProperty::isTapActive);
@@ -111,6 +99,7 @@ bool Engine::isFrontmostExcluded() const {
 }
 
 void Engine::handleMouseOrAppChange() {
+    ++focusChanges_;
     buffer_.clear();
     wordStartMissed_ = false;
     clearUndoRecord();
@@ -152,30 +141,35 @@ void Engine::enterMuted() {
     muted_ = true;
     replacementDone_ = false;
     mutedAt_ = s_.clock.now();
+    ++muteJob_;
+    muteRelease_.cancel(); // an older replacement's release must not unmute this one
 }
 
-void Engine::endMuted() {
+void Engine::endMuted(std::uint64_t job) {
+    if (job != muteJob_) {
+        return; // a replacement that a newer one has superseded
+    }
     replacementDone_ = true;
-    s_.mainQueue.postAfter(muteReleaseDelay, lifetime_.guard([this] { muted_ = false; }));
+    muteRelease_ =
+        s_.mainQueue.after(muteReleaseDelay, lifetime_.guard([this] { muted_ = false; }));
 }
 
 std::function<void()> Engine::mutedCompletion() {
-    return lifetime_.guard([this] { endMuted(); });
+    return lifetime_.guard([this, job = muteJob_] { endMuted(job); });
 }
 
 void Engine::setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin) {
     lastAutoRecord_ = std::move(record);
     lastAutoOrigin_ = origin;
-    if (undoExpiry_) {
-        undoExpiry_->cancel();
-        undoExpiry_.reset();
-    }
+    undoExpiry_.cancel();
     // Esc is only worth claiming from the other applications while it can undo.
     const bool undoPossible = lastAutoRecord_.has_value() && s_.settings.escUndoEnabled();
     s_.inputHook.setEscapeConsumable(undoPossible);
     if (undoPossible) {
-        undoExpiry_ = s_.mainQueue.postAfter(
-            undoWindow, lifetime_.guard([this] { s_.inputHook.setEscapeConsumable(false); }));
+        // Released a little after the window: an Esc at its very end is still ours to drop.
+        undoExpiry_ = s_.mainQueue.after(undoWindow + escapeReleaseMargin, lifetime_.guard([this] {
+            s_.inputHook.setEscapeConsumable(false);
+        }));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/SwitchHud.h"
 #include "platform/Workspace.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,7 @@ class Engine {
     static constexpr double muteReleaseDelay = 0.035;
     static constexpr double watchdogPeriod = 2.5;
     static constexpr double undoWindow = 3.5;
+    static constexpr double escapeReleaseMargin = 0.1;
     static constexpr double idleBeforeAnyKey = 9999;
 
     explicit Engine(EngineServices services);
@@ -113,13 +115,15 @@ class Engine {
                            platform::ModifierFlags flags);
     void convertSelection(const std::string& text,
                           std::function<bool(const std::string&)> writeBack);
-    void convertBufferWord();
+    bool manualConversionAllowed();
+    // False when the buffer holds no word to convert.
+    bool convertBufferWord();
     bool detectManualDirection(const std::string& text);
     void performEscUndo(const LastConversionRecord& record, UndoOrigin origin);
 
     bool releaseExpiredMute();
     void enterMuted();
-    void endMuted();
+    void endMuted(std::uint64_t job);
     std::function<void()> mutedCompletion();
     void setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin);
     void clearUndoRecord() { setUndoRecord(std::nullopt, UndoOrigin{}); }
@@ -140,13 +144,17 @@ class Engine {
     std::string frontmostBundleID_;
     bool muted_ = false;
     double mutedAt_ = 0;
-    std::shared_ptr<platform::ScheduledTask> watchdogTimer_;
+    platform::Timer watchdogTimer_;
     std::optional<LastConversionRecord> lastAutoRecord_;
     UndoOrigin lastAutoOrigin_;
-    std::shared_ptr<platform::ScheduledTask> undoExpiry_;
+    platform::Timer undoExpiry_;
+    platform::Timer muteRelease_;
+    std::uint64_t muteJob_ = 0; // names the replacement that muted the engine last
     double lastKeystrokeAt_ = 0;
-    bool wordStartMissed_ = false; // the current word began while we were typing
-    bool replacementDone_ = false; // the muting replacement has been typed completely
+    bool wordStartMissed_ = false;   // the current word began while we were typing
+    bool replacementDone_ = false;   // the muting replacement has been typed completely
+    bool manualReadPending_ = false; // a manual conversion waits for the selection read
+    std::uint64_t focusChanges_ = 0; // clicks and application switches so far
     platform::LifetimeToken lifetime_;
 };
 

@@ -12,8 +12,11 @@ namespace {
 
 namespace Key = platform::Key;
 
+// On X11 the modifier that produces characters is AltGr (ISO Level 3), which is none of
+// these: Alt and Super, like Control, start shortcuts of the window manager and the
+// applications, so a key pressed with them types no text and the word is forgotten.
 constexpr platform::ModifierFlags kResetModifiers =
-    platform::Modifier::command | platform::Modifier::control;
+    platform::Modifier::command | platform::Modifier::control | platform::Modifier::option;
 
 constexpr std::array<platform::KeyCode, 10> kCaretJumpKeys = {
     Key::left, Key::right,  Key::down,     Key::up,     Key::home,
@@ -99,8 +102,9 @@ bool Engine::handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
     if (isPaused_ || isFrontmostExcluded() || !s_.data.isLoaded()) {
         return false;
     }
-    // Nothing typed into a password field is kept, not even in memory.
-    if (s_.policy.isFocusedElementSecure()) {
+    // Nothing typed into a password field, or while another program holds the keyboard
+    // (a screen locker, a password prompt, a menu), is kept, not even in memory.
+    if (s_.policy.isFocusedElementSecure() || s_.policy.isKeyboardCapturedElsewhere()) {
         buffer_.clear();
         wordStartMissed_ = false;
         return false;

@@ -23,14 +23,38 @@ bool hasWhitespace(std::string_view text) {
 } // namespace
 
 void Engine::handleManualHotkey() {
-    if (!releaseExpiredMute() || isPaused_ || !s_.policy.canWrite()) {
+    if (manualReadPending_ || !manualConversionAllowed()) {
         return;
     }
-    if (auto selection = s_.replacer.readSelectedText()) {
-        convertSelection(selection->text, std::move(selection->writeBack));
-    } else {
-        convertBufferWord();
-    }
+    // The selection is read off this thread: grabbed keys (Return, Esc) must be answered
+    // within milliseconds meanwhile, and the read may wait for slow applications.
+    manualReadPending_ = true;
+    s_.replacer.readSelectedText(lifetime_.guard(
+        [this, focus = focusChanges_](std::optional<platform::SelectionRead> selection) {
+            manualReadPending_ = false;
+            // Things may have changed during the read: a click or another application
+            // cancels it; a replacement, a pause or a grab puts it off.
+            if (focus != focusChanges_ || !manualConversionAllowed()) {
+                return;
+            }
+            // A selection the field itself reports comes first. One that only its
+            // application vouches for yields to a word just typed: the highlight may be
+            // elsewhere (a terminal's scrollback), the word is where the caret is.
+            if (selection && selection->inFocusedField) {
+                convertSelection(selection->text, std::move(selection->writeBack));
+            } else if (convertBufferWord()) {
+                return;
+            } else if (selection) {
+                convertSelection(selection->text, std::move(selection->writeBack));
+            } else {
+                qzLog("manual: выделение не прочитано (PRIMARY, AT-SPI), слова нет — пропуск");
+            }
+        }));
+}
+
+bool Engine::manualConversionAllowed() {
+    return releaseExpiredMute() && !isPaused_ && !s_.policy.isKeyboardCapturedElsewhere() &&
+           s_.policy.canWrite();
 }
 
 bool Engine::detectManualDirection(const std::string& text) {
@@ -38,13 +62,9 @@ bool Engine::detectManualDirection(const std::string& text) {
     std::size_t latin = 0;
     for (const auto c : text::graphemes(text)) {
         // Count scalars, not clusters: a letter with a combining mark is still one letter.
-        for (std::size_t i = 0; i < c.size();) {
-            const auto lead = static_cast<unsigned char>(c[i]);
-            const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            const std::string_view scalar = c.substr(i, n);
-            cyrillic += text::hasCyrillic(scalar) ? 1 : 0;
-            latin += text::hasLatinLetter(scalar) ? 1 : 0;
-            i += n;
+        for (const auto& scalar : text::scalars(c)) {
+            cyrillic += text::hasCyrillic(scalar.bytes) ? 1 : 0;
+            latin += text::hasLatinLetter(scalar.bytes) ? 1 : 0;
         }
     }
     if (cyrillic != latin) {
@@ -80,10 +100,10 @@ void Engine::convertSelection(const std::string& text,
           (toCyrillic ? "EN→RU" : "RU→EN"));
 }
 
-void Engine::convertBufferWord() {
+bool Engine::convertBufferWord() {
     const auto target = buffer_.wordForManualConversion();
     if (!target || (wordStartMissed_ && !buffer_.currentWord().empty())) {
-        return;
+        return false;
     }
     const bool toCyrillic = detectManualDirection(target->word);
     const std::string converted =
@@ -91,7 +111,7 @@ void Engine::convertBufferWord() {
             return isValidTarget(candidate, toCyrillic);
         });
     if (converted == target->word) {
-        return;
+        return true;
     }
     enterMuted();
     const bool fromCurrentWord = !buffer_.currentWord().empty();
@@ -108,6 +128,7 @@ void Engine::convertBufferWord() {
     publishConversion(record);
     announce(toCyrillic, target->word, converted, false);
     qzLog("manual(word): «" + target->word + "» → «" + converted + "»");
+    return true;
 }
 
 } // namespace qz::engine

@@ -4,6 +4,9 @@
 #include "log/Log.h"
 #include "settings/AppSettings.h"
 
+#include <string>
+#include <utility>
+
 namespace qz::engine {
 namespace {
 
@@ -28,6 +31,28 @@ std::optional<platform::Hotkey> combinationFor(settings::SecondaryHotkey hotkey)
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+// The combination as this desktop names its keys, for the log.
+std::string describe(const platform::Hotkey& hotkey) {
+    std::string name;
+    const std::pair<platform::ModifierFlags, const char*> modifiers[] = {
+        {control, "Ctrl+"}, {shift, "Shift+"}, {option, "Alt+"}, {command, "Super+"}};
+    for (const auto& [flag, prefix] : modifiers) {
+        if ((hotkey.modifiers & flag) != 0) {
+            name += prefix;
+        }
+    }
+    switch (hotkey.keyCode) {
+    case Key::space:
+        return name + "Space";
+    case Key::l:
+        return name + "L";
+    case Key::r:
+        return name + "R";
+    default:
+        return name + "#" + std::to_string(hotkey.keyCode);
+    }
 }
 
 } // namespace
@@ -56,13 +81,14 @@ void EventTap::stop() {
     if (installed_) {
         hook_.stop();
         installed_ = false;
+        hotkeyClaimed_ = false;
     }
 }
 
 void EventTap::ensureEnabled() {
     if (installed_ && !hook_.isEnabled()) {
         hook_.enable();
-        qzLog("tap: автовосстановление tapEnable");
+        qzLog("tap: перехват ввода снова включён сторожем");
     }
 }
 
@@ -72,16 +98,16 @@ bool EventTap::syncHotkey() {
     }
     const auto hotkey = combinationFor(settings_.secondaryHotkey());
     const bool claimed = hook_.setHotkey(hotkey);
-    if (!claimed) {
-        qzLog("tap: сочетание " + std::string(settings::title(settings_.secondaryHotkey())) +
-              " занято другой программой");
+    hotkeyClaimed_ = claimed && hotkey.has_value();
+    if (!claimed && hotkey) {
+        qzLog("tap: сочетание " + describe(*hotkey) + " занято другой программой");
     }
     return claimed;
 }
 
 bool EventTap::isSecondaryHotkey(const platform::KeyEvent& event) const {
     const auto hotkey = combinationFor(settings_.secondaryHotkey());
-    return hotkey && event.keyCode == hotkey->keyCode &&
+    return hotkeyClaimed_ && hotkey && event.keyCode == hotkey->keyCode &&
            (event.flags & kHotkeyMask) == hotkey->modifiers;
 }
 

@@ -53,6 +53,8 @@ class EventTap : public platform::InputHandler {
     platform::Clock& clock_;
     platform::MainQueue& mainQueue_;
     bool installed_ = false;
+    // A combination another program holds is not ours: pressing it does nothing here.
+    bool hotkeyClaimed_ = false;
     bool shiftDownClean_ = false;
     double lastCleanShiftTapAt_ = 0;
     platform::LifetimeToken lifetime_;

@@ -25,4 +25,8 @@ bool SecureInputPolicy::canWrite() {
     return accessibility_.focusedElement().has_value();
 }
 
+bool SecureInputPolicy::isKeyboardCapturedElsewhere() {
+    return accessibility_.isSecureInputEnabled();
+}
+
 } // namespace qz::layouts

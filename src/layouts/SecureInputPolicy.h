@@ -11,6 +11,9 @@ class SecureInputPolicy {
     explicit SecureInputPolicy(platform::Accessibility& accessibility);
     bool isFocusedElementSecure();
     bool canWrite();
+    // Another program holds the keyboard (on X11 a foreign keyboard grab): what is typed
+    // goes to it, not to the focused field. Cheap enough for every key press.
+    bool isKeyboardCapturedElsewhere();
 
   private:
     platform::Accessibility& accessibility_;

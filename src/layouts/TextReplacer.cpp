@@ -14,7 +14,6 @@ constexpr double afterTextPause = 0.0008;
 constexpr double beforeErasePause = 0.009;
 constexpr double afterBackspacePause = 0.0018;
 constexpr double beforeReturnPause = 0.0018;
-constexpr double clipboardPollInterval = 0.01;
 
 bool typesSelection(const std::string& applicationId) {
     const std::string id = text::toLower(applicationId);
@@ -119,60 +118,50 @@ bool TextReplacer::replaceInOwnField(int deleteCount, const std::string& text) {
     return replaced;
 }
 
-std::optional<platform::SelectionRead> TextReplacer::readSelectedText() {
-    if (auto selection = s_.accessibility.selectedText(); selection && !selection->text.empty()) {
+void TextReplacer::readSelectedText(SelectionHandler done) {
+    s_.synthQueue.async([this, done = std::move(done)]() mutable {
+        auto selection = readSelection();
+        s_.mainQueue.post([done = std::move(done), selection = std::move(selection)]() mutable {
+            done(std::move(selection));
+        });
+    });
+}
+
+std::optional<platform::SelectionRead> TextReplacer::readSelection() {
+    auto primary = s_.clipboard.focusedSelection();
+    if (primary && (primary->empty() || text::graphemeCount(*primary) > maxSelectionCharacters)) {
+        primary.reset();
+    }
+    // Accessibility can also write the result back in place; its text is taken when it
+    // agrees with the focused selection, or when that gave nothing.
+    if (auto selection = s_.accessibility.selectedText();
+        selection && !selection->text.empty() && (!primary || selection->text == *primary)) {
         if (typesSelection(selection->applicationId)) {
             selection->writeBack = nullptr;
         }
         return selection;
     }
-    auto text = readSelectionViaClipboard();
-    if (!text) {
-        return std::nullopt;
+    if (primary) {
+        return platform::SelectionRead{std::move(*primary), {}, nullptr, false};
     }
-    return platform::SelectionRead{std::move(*text), {}, nullptr};
-}
-
-std::optional<std::string> TextReplacer::readSelectionViaClipboard() {
-    const auto saved = s_.clipboard.snapshot();
-    const auto countBefore = s_.clipboard.changeCount();
-    if (!s_.keyboard.beginJob()) {
-        return std::nullopt;
-    }
-    postKey(platform::Key::c, platform::Modifier::command);
-    s_.keyboard.endJob();
-    const double deadline = s_.clock.now() + clipboardTimeout;
-    while (s_.clipboard.changeCount() == countBefore && s_.clock.now() < deadline) {
-        s_.clock.sleepFor(clipboardPollInterval);
-    }
-    if (s_.clipboard.changeCount() == countBefore) {
-        return std::nullopt; // nothing was copied, so nothing to restore
-    }
-    auto copied = s_.clipboard.plainText();
-    s_.clipboard.clear();
-    if (!saved.empty()) {
-        s_.clipboard.write(saved);
-    }
-    if (!copied || copied->empty() || text::graphemeCount(*copied) > maxClipboardSelection) {
-        return std::nullopt;
-    }
-    return copied;
+    return std::nullopt;
 }
 
 void TextReplacer::replaceSelection(std::string text, WriteBack writeBack, Completion completion) {
-    if (writeBack && writeBack(text)) {
-        complete(std::move(completion));
-        return;
-    }
-    s_.synthQueue.async(
-        [this, text = std::move(text), completion = std::move(completion)]() mutable {
-            // Typing over the selection replaces it: no erasing first.
-            if (s_.policy.canWrite() && s_.keyboard.beginJob()) {
-                typeUnicode(text);
-                s_.keyboard.endJob();
-            }
+    // The write-back waits for the application (up to 200 ms): never on the main thread.
+    s_.synthQueue.async([this, text = std::move(text), writeBack = std::move(writeBack),
+                         completion = std::move(completion)]() mutable {
+        if (writeBack && writeBack(text)) {
             complete(std::move(completion));
-        });
+            return;
+        }
+        // Typing over the selection replaces it: no erasing first.
+        if (s_.policy.canWrite() && s_.keyboard.beginJob()) {
+            typeUnicode(text);
+            s_.keyboard.endJob();
+        }
+        complete(std::move(completion));
+    });
 }
 
 void TextReplacer::typeUnicode(const std::string& text) {

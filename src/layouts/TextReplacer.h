@@ -36,9 +36,10 @@ class TextReplacer {
     using Completion = std::function<void()>;
     using WriteBack = std::function<bool(const std::string&)>;
 
+    using SelectionHandler = std::function<void(std::optional<platform::SelectionRead>)>;
+
     static constexpr int maxUnitsPerTextEvent = 12;
-    static constexpr double clipboardTimeout = 0.18;
-    static constexpr std::size_t maxClipboardSelection = 2000;
+    static constexpr std::size_t maxSelectionCharacters = 2000;
     // Applications whose selection write-back is unreliable: their replacement is typed.
     // Matched without regard to case: on Linux these report names such as "Firefox".
     static constexpr const char* typedSelectionApps[] = {"mozilla.firefox", "zen-browser",
@@ -54,14 +55,19 @@ class TextReplacer {
     // and typed again after the replacement, so nothing lands in the middle of it.
     // False when no replacement is waiting: the text then went wherever the caret was.
     bool noteTypedAhead(const std::string& chars);
-    // The selected text (never empty) with an optional write-back; blocks up to ~0.18 s.
-    std::optional<platform::SelectionRead> readSelectedText();
+    // Reads the selected text off the main thread, on the typing queue (so after the
+    // replacements queued before it), without pressing any key: the focused selection,
+    // then accessibility. Hands it (never empty, with a write-back when one is possible)
+    // or none to done, on the main queue. A synthetic copy shortcut is never sent: in a
+    // terminal it would interrupt the running program.
+    void readSelectedText(SelectionHandler done);
+    // Writes the text back in place, or types it over the selection; on the typing queue.
     void replaceSelection(std::string text, WriteBack writeBack, Completion completion);
 
   private:
     void typeUnicode(const std::string& text);
     void postKey(platform::KeyCode keyCode, platform::ModifierFlags mods);
-    std::optional<std::string> readSelectionViaClipboard();
+    std::optional<platform::SelectionRead> readSelection();
     void complete(Completion completion);
     std::string takeTypedAhead();
 

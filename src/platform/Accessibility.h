@@ -7,7 +7,7 @@
 namespace qz::platform {
 
 struct FocusedElement {
-    std::optional<std::string> role; // e.g. "AXSecureTextField" for a password field
+    std::optional<std::string> role; // secureTextFieldRole for a password field
     std::optional<std::string> subrole;
 };
 
@@ -17,6 +17,10 @@ struct SelectionRead {
     // Replaces the selection in place; empty when the element does not accept writing.
     // Returns true when the platform reports success.
     std::function<bool(const std::string&)> writeBack;
+    // False when only the focused application vouches for it, not the focused field (the
+    // X11 PRIMARY selection without accessibility): it may lie outside the text being
+    // typed, as a terminal's highlighted scrollback does.
+    bool inFocusedField = true;
 };
 
 // The focused control of the focused application.
@@ -29,7 +33,8 @@ class Accessibility {
     virtual std::optional<FocusedElement> focusedElement() = 0;
     // Whether the process may observe and post input.
     virtual bool isTrusted() = 0;
-    // Whether some program has secure keyboard entry on (a foreign keyboard grab).
+    // Whether another program holds the keyboard (on X11 its keyboard grab: a screen
+    // locker, a password prompt, a menu), so typed keys go to it. Answers at once.
     virtual bool isSecureInputEnabled() = 0;
     // The selected text of the focused element; none when there is none or it cannot be read.
     virtual std::optional<SelectionRead> selectedText() = 0;

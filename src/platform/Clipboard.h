@@ -26,6 +26,10 @@ class Clipboard {
     virtual void clear() = 0;
     // Replaces the contents with these items, as one write.
     virtual void write(const std::vector<ClipboardItem>& items) = 0;
+    // The text selected in the focused application, read without pressing a key (on X11
+    // the PRIMARY selection, when the focused client owns it); none when there is none.
+    // Callable from any thread; waits briefly for the owner's answer.
+    virtual std::optional<std::string> focusedSelection() = 0;
 };
 
 } // namespace qz::platform

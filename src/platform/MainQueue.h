@@ -13,6 +13,36 @@ class ScheduledTask {
     virtual void cancel() = 0;
 };
 
+// Owns a scheduled task and cancels it when dropped or replaced, so a timer can never
+// outlive the state it was started for (an unmute left from an older replacement).
+class [[nodiscard]] Timer {
+  public:
+    Timer() = default;
+    explicit Timer(std::shared_ptr<ScheduledTask> task) : task_(std::move(task)) {}
+    ~Timer() { cancel(); }
+    Timer(Timer&& other) noexcept = default;
+    Timer& operator=(Timer&& other) noexcept {
+        if (this != &other) {
+            cancel();
+            task_ = std::move(other.task_);
+        }
+        return *this;
+    }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+    void cancel() {
+        if (task_) {
+            task_->cancel();
+            task_.reset();
+        }
+    }
+    bool isSet() const { return task_ != nullptr; }
+
+  private:
+    std::shared_ptr<ScheduledTask> task_;
+};
+
 // Stops watching when destroyed.
 class FdWatch {
   public:
@@ -31,6 +61,13 @@ class MainQueue {
     virtual std::shared_ptr<ScheduledTask> postAfter(double delaySeconds, Task task) = 0;
     // Runs the task every period until cancelled.
     virtual std::shared_ptr<ScheduledTask> postRepeating(double periodSeconds, Task task) = 0;
+    // The same, owned: the task is cancelled when the returned timer goes.
+    Timer after(double delaySeconds, Task task) {
+        return Timer(postAfter(delaySeconds, std::move(task)));
+    }
+    Timer every(double periodSeconds, Task task) {
+        return Timer(postRepeating(periodSeconds, std::move(task)));
+    }
     // Calls onReadable on the main thread whenever fd has data; nullptr when fd cannot be watched.
     virtual std::unique_ptr<FdWatch> watchReadable(int fd, Task onReadable) = 0;
     // Runs the task on the main thread and waits for it (runs it at once when already there).

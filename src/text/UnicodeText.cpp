@@ -94,6 +94,27 @@ std::string mapCase(std::string_view text, bool upper) {
 
 } // namespace
 
+std::vector<Scalar> scalars(std::string_view text) {
+    std::vector<Scalar> out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [scalar, length] = decodeAt(text, pos);
+        out.push_back({scalar, text.substr(pos, length)});
+        pos += length;
+    }
+    return out;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [scalar, length] = decodeAt(text, pos);
+        units += scalar > 0xFFFF ? 2 : 1;
+        pos += length;
+    }
+    return units;
+}
+
 std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> out;
     out.reserve(text.size());

@@ -24,6 +24,19 @@ std::string_view withoutLastGrapheme(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 
+// One scalar of UTF-8 text and its bytes there.
+struct Scalar {
+    char32_t value;         // U+FFFD for a malformed byte
+    std::string_view bytes; // its bytes in the text (one byte when malformed)
+};
+
+// The project's one UTF-8 decoder: the scalars of the text in order. A malformed byte
+// becomes U+FFFD of its own, so no input is lost or throws.
+std::vector<Scalar> scalars(std::string_view text);
+
+// UTF-16 code units of the text (2 for each scalar beyond the Basic Multilingual Plane).
+std::size_t utf16Length(std::string_view text);
+
 // Full-text lower-casing (per scalar; exact for Latin and Cyrillic).
 std::string toLower(std::string_view text);
 

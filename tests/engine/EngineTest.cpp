@@ -93,7 +93,7 @@ TEST(Engine, HotkeyTakenByAnotherProgramIsReported) {
     d.start();
     const auto messages = d.log.messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(),
-                        "tap: сочетание ⌥ Space занято другой программой"),
+                        "tap: сочетание Alt+Space занято другой программой"),
               messages.end());
 }
 

@@ -1,5 +1,6 @@
 #include "engine/FakeDesktop.h"
 
+#include "fakes/GrabbableKeys.h"
 #include "text/UnicodeText.h"
 
 #include <chrono>
@@ -17,6 +18,7 @@ using platform::Modifier::shift;
 
 FakeDesktop::FakeDesktop(const detection::LayoutData& data) : data_(data) {
     keyboard.attachClipboard(clipboard);
+    clipboard.field = &field;
     keyboard.attachClock(time.clock);
     // Our own typing reaches the input hook first, marked as ours.
     keyboard.onPost = [this](const fakes::PostedEvent& e) {
@@ -70,10 +72,18 @@ bool FakeDesktop::press(platform::KeyCode key, platform::ModifierFlags modifiers
     }
     const auto translated = translator.translate(activeLayout(), key, shifted, 0);
     const platform::KeyEvent event{key, modifiers, translated.text, false};
+    // Whether the hook could drop it is decided before the press: the engine's answer may
+    // change what is grabbed (an undo ends the claim on Esc).
+    const bool droppable = fakes::hookCanDrop(hook, event);
     const auto before = std::chrono::steady_clock::now();
     lastPressDropped_ = hook.keyDown(event);
     lastKeyDownSeconds_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    if (lastPressDropped_ && !droppable) {
+        // The real desktop would have delivered it anyway.
+        impossibleDrops_.push_back(key);
+        lastPressDropped_ = false;
+    }
     if (!lastPressDropped_) {
         showOnScreen(key, modifiers, translated.text);
     }
@@ -87,6 +97,11 @@ bool FakeDesktop::press(platform::KeyCode key, platform::ModifierFlags modifiers
 
 void FakeDesktop::showOnScreen(platform::KeyCode key, platform::ModifierFlags modifiers,
                                const std::string& chars) {
+    // Shortcuts change no text in this field (Alt+Tab switches windows, Control+Return
+    // sends): only Shift types.
+    if ((modifiers & (command | control | option)) != 0) {
+        return;
+    }
     switch (key) {
     case Key::deleteBackward:
         field.backspace();
@@ -104,9 +119,8 @@ void FakeDesktop::showOnScreen(platform::KeyCode key, platform::ModifierFlags mo
     default:
         break;
     }
-    // Shortcuts and navigation keys change no text in this field.
-    if ((modifiers & (command | control | option)) != 0 || chars.empty() ||
-        text::hasControlCharacter(chars)) {
+    // Navigation keys change no text in this field.
+    if (chars.empty() || text::hasControlCharacter(chars)) {
         return;
     }
     field.type(chars);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qz::testing {
 
@@ -62,6 +63,8 @@ class FakeDesktop {
     // Wall time the engine took to answer the last key press (benchmarks).
     double lastKeyDownSeconds() const { return lastKeyDownSeconds_; }
     bool lastPressDropped() const { return lastPressDropped_; }
+    // Keys the engine asked to drop although the hook had not grabbed them.
+    const std::vector<platform::KeyCode>& impossibleDrops() const { return impossibleDrops_; }
 
     fakes::VirtualTime time;
     fakes::FakeTextField field;
@@ -96,6 +99,7 @@ class FakeDesktop {
     std::unique_ptr<layouts::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
     bool lastPressDropped_ = false;
+    std::vector<platform::KeyCode> impossibleDrops_;
     double lastKeyDownSeconds_ = 0;
 };
 

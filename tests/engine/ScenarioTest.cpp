@@ -181,6 +181,14 @@ class Scenario {
                 return;
             }
         }
+        // A scenario that checks nothing passes whatever the engine does.
+        if (expected_.empty()) {
+            ADD_FAILURE() << file_.filename().string() << ": no expectation";
+        }
+        for (const auto key : desktop_.impossibleDrops()) {
+            ADD_FAILURE() << file_.filename().string() << ": the engine dropped key " << key
+                          << ", which the desktop had not grabbed";
+        }
         EXPECT_EQ(expected_, actual_) << "in " << file_.filename().string();
     }
 
@@ -201,6 +209,17 @@ class Scenario {
     bool logged(const std::string& message) const {
         const auto messages = desktop_.log.messages();
         return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
+
+    // The last log line that matches; empty when none does.
+    template <class Match> std::string lastLogLine(Match match) const {
+        std::string found;
+        for (const auto& m : desktop_.log.messages()) {
+            if (match(m)) {
+                found = m;
+            }
+        }
+        return found;
     }
 
     void execute(const std::string& command, const std::string& rest) {
@@ -238,6 +257,14 @@ class Scenario {
             d.time.settle();
         } else if (command == "set") {
             applySetting(d.settings(), rest);
+            // As the settings window does: a new hotkey is claimed at once.
+            d.engine().eventTap().syncHotkey();
+        } else if (command == "selection-readers") {
+            // Which ways of reading the selection work: all, primary, accessibility, none.
+            d.clipboard.focusedSelectionReadable = rest == "all" || rest == "primary";
+            d.accessibility.selectionReadable = rest == "all" || rest == "accessibility";
+        } else if (command == "highlight-elsewhere") {
+            d.clipboard.highlightElsewhere = quoted(rest);
         } else if (command == "select") {
             d.field.selectLast(std::stoul(rest));
         } else if (command == "app") {
@@ -251,7 +278,8 @@ class Scenario {
             } else {
                 d.accessibility.focused = platform::FocusedElement{"AXTextField", {}};
             }
-        } else if (command == "secure-input") {
+        } else if (command == "secure-input" || command == "keyboard-grab") {
+            // On X11 another program's keyboard grab (a screen locker, a password prompt).
             d.accessibility.secureInput = rest == "on";
         } else if (command == "switch-layout") {
             d.sources.switchTo(rest);
@@ -282,14 +310,17 @@ class Scenario {
         } else if (command == "no-log") {
             // No line starting with this text.
             const auto prefix = quoted(rest);
-            std::string found;
-            for (const auto& m : d.log.messages()) {
-                if (m.starts_with(prefix)) {
-                    found = m;
-                }
-            }
+            const std::string found =
+                lastLogLine([&](const std::string& m) { return m.starts_with(prefix); });
             expect("no-log \"" + prefix + "\"",
                    found.empty() ? "no-log \"" + prefix + "\"" : "log \"" + found + "\"");
+        } else if (command == "log-never") {
+            // No line contains this text.
+            const auto text = quoted(rest);
+            const std::string found = lastLogLine(
+                [&](const std::string& m) { return m.find(text) != std::string::npos; });
+            expect("log-never \"" + text + "\"",
+                   found.empty() ? "log-never \"" + text + "\"" : "log \"" + found + "\"");
         } else if (command == "hud") {
             const std::string actual = d.hud.shown.empty()
                                            ? "none"
@@ -312,6 +343,10 @@ class Scenario {
         } else if (command == "clipboard") {
             expect("clipboard \"" + quoted(rest) + "\"",
                    "clipboard \"" + d.clipboard.plainText().value_or("") + "\"");
+        } else if (command == "copy-presses") {
+            // Synthetic presses of the C key (a copy shortcut).
+            expect("copy-presses " + rest,
+                   "copy-presses " + std::to_string(d.keyboard.keyDowns(Key::c)));
         } else if (command == "sound") {
             expect("sound " + rest, "sound " + std::to_string(d.sound.played.size()));
         } else {
@@ -341,6 +376,8 @@ class Scenario {
                     desktop_.sources.currentId = id;
                 }
             }
+        } else if (rest == "hotkey-taken") {
+            desktop_.hook.hotkeyAvailable = false;
         } else if (rest.starts_with("set ")) {
             applySetting(desktop_.settings(), rest.substr(4));
         } else if (rest.starts_with("app ")) {

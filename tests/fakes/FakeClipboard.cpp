@@ -13,6 +13,16 @@ std::optional<std::string> FakeClipboard::plainText() {
     return std::nullopt;
 }
 
+std::optional<std::string> FakeClipboard::focusedSelection() {
+    if (!focusedSelectionReadable) {
+        return std::nullopt;
+    }
+    if (field != nullptr && field->hasSelection()) {
+        return field->selectedText();
+    }
+    return highlightElsewhere;
+}
+
 void FakeClipboard::clear() {
     ++clearCalls;
     items_.clear();

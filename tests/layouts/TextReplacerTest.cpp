@@ -20,8 +20,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using Events = std::vector<PostedEvent>;
 
-constexpr platform::ModifierFlags command = platform::Modifier::command;
-
 Events backspaces(int n) {
     Events events;
     for (int i = 0; i < n; ++i) {
@@ -50,6 +48,21 @@ class TextReplacerTest : public ::testing::Test {
     TextReplacerTest() {
         keyboard.attachClipboard(clipboard);
         keyboard.attachClock(time.clock);
+        clipboard.field = &field;
+    }
+
+    // Asks for the selection and lets the typing queue and the main queue run.
+    std::optional<platform::SelectionRead> readSelection() {
+        std::optional<platform::SelectionRead> result;
+        bool answered = false;
+        replacer.readSelectedText([&](std::optional<platform::SelectionRead> read) {
+            result = std::move(read);
+            answered = true;
+        });
+        EXPECT_FALSE(answered); // never on the caller's thread
+        time.settle();
+        EXPECT_TRUE(answered);
+        return result;
     }
 
     TextReplacer::Completion counting() {
@@ -208,7 +221,7 @@ TEST_F(TextReplacerTest, SelectionFromAccessibilityKeepsWriteBackExceptInSomeApp
     };
     for (const auto& [app, writeBack] : cases) {
         accessibility.applicationId = app;
-        const auto read = replacer.readSelectedText();
+        const auto read = readSelection();
         ASSERT_TRUE(read) << app;
         EXPECT_EQ(read->text, "руддщ");
         EXPECT_EQ(static_cast<bool>(read->writeBack), writeBack) << app;
@@ -216,80 +229,72 @@ TEST_F(TextReplacerTest, SelectionFromAccessibilityKeepsWriteBackExceptInSomeApp
     EXPECT_THAT(keyboard.events, IsEmpty());
 }
 
-TEST_F(TextReplacerTest, SelectionThroughTheClipboardRestoresIt) {
-    accessibility.selectionReadable = false;
-    const std::vector<platform::ClipboardItem> previous = {
-        {{{fakes::FakeClipboard::plainTextType, "saved"}, {"image/png", "PNG"}}},
-        fakes::FakeClipboard::textItem("second"),
-    };
-    clipboard.write(previous);
+// The focused selection first, accessibility second; no key is ever pressed to copy
+// (a synthetic Control+C interrupts the program running in a terminal).
+TEST_F(TextReplacerTest, SelectionSourcesWithoutAnyKeyPress) {
     field.setText("hello руддщ");
-    field.selectLast(5);
-
-    const auto read = replacer.readSelectedText();
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->text, "руддщ");
-    EXPECT_FALSE(read->writeBack);
-    EXPECT_EQ(keyboard.events,
-              (Events{PostedEvent::key(8, true, command), PostedEvent::key(8, false, command)}));
-    EXPECT_EQ(clipboard.items().size(), 2u);
-    EXPECT_EQ(clipboard.plainText(), "saved");
-    EXPECT_EQ(clipboard.items()[0].representations, previous[0].representations);
-}
-
-TEST_F(TextReplacerTest, ClipboardFallbackGivesUpAfterTheTimeout) {
-    accessibility.selectionReadable = false;
     clipboard.setPlainText("saved");
-    const auto countBefore = clipboard.changeCount();
-    field.setText("nothing selected");
-    const double start = time.now();
-
-    EXPECT_FALSE(replacer.readSelectedText());
-    EXPECT_GE(time.now() - start, 0.18);
-    EXPECT_LT(time.now() - start, 0.2);
-    EXPECT_EQ(clipboard.changeCount(), countBefore);
+    struct Case {
+        const char* name;
+        std::size_t selected; // characters selected at the end of the field
+        bool focusedSelection;
+        bool accessibility;
+        std::optional<std::string> text;
+        bool writeBack;
+        bool inFocusedField; // the field itself reports it
+    };
+    const Case cases[] = {
+        {"both agree: written back in place", 5, true, true, "руддщ", true, true},
+        {"focused selection only: typed over", 5, true, false, "руддщ", false, false},
+        {"accessibility only", 5, false, true, "руддщ", true, true},
+        {"neither", 5, false, false, std::nullopt, false, false},
+        {"nothing selected", 0, true, true, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        field.setText("hello руддщ");
+        if (c.selected > 0) {
+            field.selectLast(c.selected);
+        }
+        clipboard.focusedSelectionReadable = c.focusedSelection;
+        accessibility.selectionReadable = c.accessibility;
+        const auto read = readSelection();
+        ASSERT_EQ(read.has_value(), c.text.has_value()) << c.name;
+        if (read) {
+            EXPECT_EQ(read->text, *c.text) << c.name;
+            EXPECT_EQ(static_cast<bool>(read->writeBack), c.writeBack) << c.name;
+            EXPECT_EQ(read->inFocusedField, c.inFocusedField) << c.name;
+        }
+    }
+    EXPECT_THAT(keyboard.events, IsEmpty());
     EXPECT_EQ(clipboard.plainText(), "saved");
+    EXPECT_EQ(clipboard.writeCalls, 0);
+    EXPECT_EQ(clipboard.clearCalls, 0);
 }
 
-TEST_F(TextReplacerTest, ClipboardSelectionLimitAndEmptyPreviousClipboard) {
+TEST_F(TextReplacerTest, FocusedSelectionLimit) {
     accessibility.selectionReadable = false;
-    struct Case {
-        std::size_t characters;
-        bool hadClipboard;
-        bool accepted;
-    };
-    const Case cases[] = {{2000, true, true}, {2001, true, false}, {3, false, true}};
-    for (const auto& c : cases) {
-        if (c.hadClipboard) {
-            clipboard.setPlainText("saved");
-        } else {
-            clipboard.clear();
-        }
+    const std::pair<std::size_t, bool> cases[] = {{2000, true}, {2001, false}};
+    for (const auto& [characters, accepted] : cases) {
         std::string text;
-        for (std::size_t i = 0; i < c.characters; ++i) {
+        for (std::size_t i = 0; i < characters; ++i) {
             text += "ё";
         }
         field.setText(text);
-        field.selectLast(c.characters);
-        const auto read = replacer.readSelectedText();
-        EXPECT_EQ(read.has_value(), c.accepted) << c.characters;
-        if (c.hadClipboard) {
-            EXPECT_EQ(clipboard.plainText(), "saved") << c.characters;
-        } else {
-            EXPECT_THAT(clipboard.items(), IsEmpty());
-        }
+        field.selectLast(characters);
+        EXPECT_EQ(readSelection().has_value(), accepted) << characters;
     }
 }
 
 TEST_F(TextReplacerTest, ReplaceSelectionPrefersWriteBack) {
     field.setText("hello руддщ");
     field.selectLast(5);
-    auto read = replacer.readSelectedText();
+    auto read = readSelection();
     ASSERT_TRUE(read);
     replacer.replaceSelection("hello", read->writeBack, counting());
-    EXPECT_EQ(field.text(), "hello hello");
+    EXPECT_EQ(field.text(), "hello руддщ"); // not on the caller's thread
     EXPECT_EQ(completions, 0);
     time.settle();
+    EXPECT_EQ(field.text(), "hello hello");
     EXPECT_EQ(completions, 1);
     EXPECT_THAT(keyboard.events, IsEmpty());
 }
@@ -312,7 +317,7 @@ TEST_F(TextReplacerTest, ReplaceSelectionTypesOverItOtherwise) {
         field.selectLast(5);
         field.isPassword = c.password;
         accessibility.writeBackSucceeds = c.writeBackSucceeds;
-        const auto read = replacer.readSelectedText();
+        const auto read = readSelection();
         ASSERT_TRUE(read) << c.name;
         replacer.replaceSelection("hello", c.password ? nullptr : read->writeBack, counting());
         time.settle();

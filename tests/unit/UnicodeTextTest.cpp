@@ -23,6 +23,23 @@ TEST(UnicodeText, MalformedBytesStandAloneAndAreKept) {
     EXPECT_TRUE(isValidUtf8("ёлка"));
 }
 
+TEST(UnicodeText, ScalarsAndUtf16Units) {
+    // Latin, Cyrillic, a scalar beyond the BMP, a combining mark, a malformed byte.
+    const std::string text = "aё\xF0\x9F\x98\x80\u0306\xFF";
+    const auto decoded = scalars(text);
+    const std::vector<std::pair<char32_t, std::size_t>> expected = {
+        {U'a', 1}, {U'ё', 2}, {U'\U0001F600', 4}, {U'\u0306', 2}, {U'\uFFFD', 1}};
+    ASSERT_EQ(decoded.size(), expected.size());
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(decoded[i].value, expected[i].first) << i;
+        EXPECT_EQ(decoded[i].bytes, std::string_view(text).substr(offset, expected[i].second));
+        offset += expected[i].second;
+    }
+    EXPECT_EQ(utf16Length(text), 6u); // the emoji is a surrogate pair
+    EXPECT_EQ(utf16Length(""), 0u);
+}
+
 TEST(UnicodeText, LastCharacterRemoval) {
     EXPECT_EQ(lastGrapheme("ди\u0306"), "и\u0306");
     EXPECT_EQ(withoutLastGrapheme("ди\u0306"), "д");

@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/x11/AtSpiRoles.h"
+#include "text/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -64,17 +65,6 @@ std::string toolkitName(AtspiAccessible* element) {
     GErrorSlot error;
     const GPtr<gchar> name(atspi_accessible_get_toolkit_name(element, error.out()));
     return name ? std::string(name.get()) : std::string();
-}
-
-int utf16Length(std::string_view utf8) {
-    int units = 0;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) {
-            units += byte >= 0xF0 ? 2 : 1;
-        }
-    }
-    return units;
 }
 
 // The focused element inside a window, found by the application itself.
@@ -314,7 +304,8 @@ bool AtSpiFocusTracker::replaceSelection(std::uint64_t token, const std::string&
     }
     // Qt counts the length in UTF-16 units, GTK (ATK) in bytes.
     const auto length = [&](const std::string& s) {
-        return selectionToolkit_ == "Qt" ? utf16Length(s) : static_cast<int>(s.size());
+        return selectionToolkit_ == "Qt" ? static_cast<int>(text::utf16Length(s))
+                                         : static_cast<int>(s.size());
     };
     if (atspi_editable_text_insert_text(editable.get(), selectionStart_, replacement.c_str(),
                                         length(replacement), error.out())) {

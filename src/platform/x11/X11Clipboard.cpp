@@ -414,7 +414,8 @@ std::string X11Clipboard::State::atomName(Atom atom) {
 }
 
 X11Clipboard::X11Clipboard(MainQueue& mainQueue, const std::string& displayName)
-    : state_(std::make_unique<State>(mainQueue, displayName)) {}
+    : state_(std::make_unique<State>(mainQueue, displayName)),
+      primary_(std::make_unique<X11Selection>(displayName)) {}
 
 X11Clipboard::~X11Clipboard() = default;
 
@@ -435,6 +436,9 @@ void X11Clipboard::clear() {
 }
 void X11Clipboard::write(const std::vector<ClipboardItem>& items) {
     state_->write(items);
+}
+std::optional<std::string> X11Clipboard::focusedSelection() {
+    return primary_->focusedClientSelection();
 }
 bool X11Clipboard::ownsClipboard() {
     return state_->ownsClipboard();

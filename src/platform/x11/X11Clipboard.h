@@ -3,10 +3,12 @@
 // The CLIPBOARD selection. Reads ask the current owner (bounded waits); a write makes
 // us the owner, and we serve the written data to every requestor from the main thread
 // until another client takes the clipboard. Owns its own X connection and an unmapped
-// window; use it from the main thread.
+// window; use it from the main thread, except focusedSelection(), which reads PRIMARY
+// on a connection of its own and may be called from any thread.
 
 #include "platform/Clipboard.h"
 #include "platform/MainQueue.h"
+#include "platform/x11/X11Selection.h"
 
 #include <chrono>
 #include <memory>
@@ -33,6 +35,8 @@ class X11Clipboard final : public Clipboard {
     // Leaves us the owner of an empty clipboard.
     void clear() override;
     void write(const std::vector<ClipboardItem>& items) override;
+    // PRIMARY, when the focused client owns it (waits up to 100 ms for the owner).
+    std::optional<std::string> focusedSelection() override;
 
     // Whether we currently own CLIPBOARD (for tests and diagnostics).
     bool ownsClipboard();
@@ -45,6 +49,7 @@ class X11Clipboard final : public Clipboard {
   private:
     class State; // keeps Xlib's macros out of this header
     std::unique_ptr<State> state_;
+    std::unique_ptr<X11Selection> primary_;
 };
 
 } // namespace qz::platform::x11

@@ -1,5 +1,6 @@
 #include "platform/x11/X11Desktop.h"
 
+#include "platform/x11/AccessibilitySwitch.h"
 #include "platform/x11/AtSpiAccessibility.h"
 #include "platform/x11/ForeignGrabDetector.h"
 #include "platform/x11/SoundPlayer.h"
@@ -24,9 +25,15 @@ class Desktop final : public X11Desktop {
         : ledger_(clock), session_(mainQueue), hook_(session_, ledger_), keyboard_(ledger_, clock),
           sources_(session_, &translator_), accessibility_(std::make_unique<ForeignGrabDetector>()),
           clipboard_(mainQueue), workspace_(mainQueue), sound_(resourcesDir) {
+        // Before the applications are asked: Qt and Chromium show a password field's role
+        // only while the desktop's accessibility is on.
+        accessibilitySwitch_.enable();
         accessibility_.start();
     }
-    ~Desktop() override { accessibility_.stop(); }
+    ~Desktop() override {
+        accessibility_.stop();
+        accessibilitySwitch_.restore();
+    }
 
     bool connected() { return session_.connect(); }
 
@@ -40,6 +47,7 @@ class Desktop final : public X11Desktop {
     Sound& sound() override { return sound_; }
 
   private:
+    AccessibilitySwitch accessibilitySwitch_;
     SyntheticLedger ledger_;
     XkbKeyTranslator translator_;
     X11Session session_;

@@ -4,6 +4,7 @@
 
 #include "platform/x11/AtSpiAccessibility.h"
 
+#include "platform/x11/AccessibilitySwitch.h"
 #include "x11/XvfbSession.h"
 #include "x11/services/ServiceTestSupport.h"
 
@@ -133,6 +134,55 @@ TEST_F(AtSpiAccessibilityTest, EntryIsATextFieldAndItsSelectionIsReplacedInPlace
     EXPECT_EQ(session->collect(dialog, out, 5000), "привет мир\n");
 }
 
+// Qt exposes its widgets only while the desktop's accessibility is on: the switch turns
+// it on (and back off), and a Qt password field is then told from an ordinary one.
+TEST_F(AtSpiAccessibilityTest, SwitchLetsQtShowItsPasswordFieldAndRestoresTheSetting) {
+#ifndef QZ_QT_LINE_EDIT
+    GTEST_SKIP() << "built without Qt Widgets";
+#else
+    const auto setEnabled = [](bool on) {
+        return session->run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                             "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                             "string:org.a11y.Status", "string:IsEnabled",
+                             on ? "variant:boolean:true" : "variant:boolean:false"});
+    };
+    ASSERT_EQ(setEnabled(false), 0);
+    ASSERT_FALSE(desktopAccessibilityEnabled());
+    {
+        AccessibilitySwitch accessibilitySwitch;
+        ASSERT_TRUE(accessibilitySwitch.enable());
+        EXPECT_TRUE(accessibilitySwitch.changedIt());
+        EXPECT_TRUE(desktopAccessibilityEnabled());
+
+        struct Case {
+            const char* argument;
+            const char* role;
+        };
+        // The ordinary field is the positive control: Qt answers at all.
+        for (const Case c :
+             {Case{"--plain", "AXTextField"}, Case{"--password", "AXSecureTextField"}}) {
+            const pid_t app = session->spawn({QZ_QT_LINE_EDIT, c.argument});
+            ASSERT_GT(app, 0);
+            EXPECT_TRUE(testing::eventually([&] { return focusedRoleIs(c.role); }))
+                << c.argument << ": " << focusedRole().value_or("none");
+            if (std::string(c.argument) == "--password") {
+                EXPECT_FALSE(accessibility->selectedText().has_value());
+            }
+            session->end(app);
+        }
+    }
+    EXPECT_FALSE(desktopAccessibilityEnabled()); // put back as it was
+    {
+        // Already on: left alone, and left on.
+        AccessibilitySwitch accessibilitySwitch;
+        ASSERT_EQ(setEnabled(true), 0);
+        EXPECT_TRUE(accessibilitySwitch.enable());
+        EXPECT_FALSE(accessibilitySwitch.changedIt());
+    }
+    EXPECT_TRUE(desktopAccessibilityEnabled());
+#endif
+}
+
 TEST(AtSpiWithoutBusTest, AnswersNothingAndStopsCleanly) {
     if (atspi_is_initialized()) {
         GTEST_SKIP() << "the library is already connected in this process";
@@ -151,6 +201,10 @@ TEST(AtSpiWithoutBusTest, AnswersNothingAndStopsCleanly) {
     EXPECT_FALSE(accessibility.selectedText().has_value());
     EXPECT_FALSE(accessibility.isSecureInputEnabled());
     accessibility.stop();
+    // Nothing to switch on without a bus, and nothing to put back.
+    AccessibilitySwitch accessibilitySwitch;
+    EXPECT_FALSE(accessibilitySwitch.enable());
+    EXPECT_FALSE(accessibilitySwitch.changedIt());
 }
 
 } // namespace

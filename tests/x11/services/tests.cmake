@@ -26,5 +26,14 @@ qz_x11_services_test(ForeignGrabDetectorTest PROPERTIES LABELS x11)
 qz_x11_services_test(X11ClipboardTest PROPERTIES LABELS x11)
 qz_x11_services_test(X11SelectionTest PROPERTIES LABELS x11)
 qz_x11_services_test(AtSpiAccessibilityTest PROPERTIES LABELS x11)
+# A Qt application with a line edit, for the accessibility tests.
+find_package(Qt6 COMPONENTS Widgets)
+if(Qt6Widgets_FOUND)
+  add_executable(qz-test-qt-line-edit ${QZ_X11_SERVICES_TEST_DIR}/QtLineEdit.cpp)
+  target_link_libraries(qz-test-qt-line-edit PRIVATE Qt6::Widgets)
+  add_dependencies(AtSpiAccessibilityTest qz-test-qt-line-edit)
+  target_compile_definitions(AtSpiAccessibilityTest PRIVATE
+    QZ_QT_LINE_EDIT="$<TARGET_FILE:qz-test-qt-line-edit>")
+endif()
 # Runs players from a made-up PATH: no display needed.
 qz_x11_services_test(SoundPlayerTest)
