@@ -111,6 +111,10 @@ bool Engine::isFrontmostExcluded() const {
 }
 
 void Engine::handleMouseOrAppChange() {
+    // The caret may be elsewhere now: a replacement not yet begun must not type there.
+    if (muted_ && !replacementDone_) {
+        s_.replacer.cancelPending();
+    }
     buffer_.clear();
     wordStartMissed_ = false;
     clearUndoRecord();
@@ -152,15 +156,37 @@ void Engine::enterMuted() {
     muted_ = true;
     replacementDone_ = false;
     mutedAt_ = s_.clock.now();
+    ++muteGeneration_;
+}
+
+void Engine::enterMutedHoldingKeys() {
+    enterMuted();
+    // Held from the decision on: nothing the user types can land inside the replacement.
+    keysHeld_ = s_.inputHook.holdKeys();
 }
 
 void Engine::endMuted() {
     replacementDone_ = true;
-    s_.mainQueue.postAfter(muteReleaseDelay, lifetime_.guard([this] { muted_ = false; }));
+    if (keysHeld_) {
+        // The held keys come next, and are judged as the user's typing: listen first.
+        keysHeld_ = false;
+        muted_ = false;
+        s_.inputHook.releaseHeldKeys();
+        return;
+    }
+    s_.mainQueue.postAfter(muteReleaseDelay, lifetime_.guard([this, job = muteGeneration_] {
+        if (job == muteGeneration_) {
+            muted_ = false;
+        }
+    }));
 }
 
 std::function<void()> Engine::mutedCompletion() {
-    return lifetime_.guard([this] { endMuted(); });
+    return lifetime_.guard([this, job = muteGeneration_] {
+        if (job == muteGeneration_) {
+            endMuted();
+        }
+    });
 }
 
 void Engine::setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin) {

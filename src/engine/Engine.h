@@ -15,6 +15,7 @@
 #include "platform/SwitchHud.h"
 #include "platform/Workspace.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,7 +109,8 @@ class Engine {
         bool fromCurrentWord = false; // a manual conversion of the word at the caret
     };
 
-    bool handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode);
+    bool handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode,
+                            platform::ModifierFlags flags);
     void noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
                            platform::ModifierFlags flags);
     void convertSelection(const std::string& text,
@@ -119,6 +121,8 @@ class Engine {
 
     bool releaseExpiredMute();
     void enterMuted();
+    // Mutes and asks the hook to hold the user's keys until the replacement is typed.
+    void enterMutedHoldingKeys();
     void endMuted();
     std::function<void()> mutedCompletion();
     void setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin);
@@ -145,8 +149,10 @@ class Engine {
     UndoOrigin lastAutoOrigin_;
     std::shared_ptr<platform::ScheduledTask> undoExpiry_;
     double lastKeystrokeAt_ = 0;
-    bool wordStartMissed_ = false; // the current word began while we were typing
-    bool replacementDone_ = false; // the muting replacement has been typed completely
+    bool wordStartMissed_ = false;     // the current word began while we were typing
+    bool replacementDone_ = false;     // the muting replacement has been typed completely
+    bool keysHeld_ = false;            // the hook holds the user's keys until it is typed
+    std::uint64_t muteGeneration_ = 0; // a late completion of an older job changes nothing
     platform::LifetimeToken lifetime_;
 };
 

@@ -50,6 +50,10 @@ const char* boundaryCharacter(platform::KeyCode keyCode) {
 // starts afresh. Without this the rest of a word would be converted alone.
 void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
                                platform::ModifierFlags flags) {
+    // What Esc would undo is no longer what stands before the caret.
+    if (lastAutoRecord_) {
+        clearUndoRecord();
+    }
     if (isPaused_ || isFrontmostExcluded()) {
         return;
     }
@@ -137,7 +141,7 @@ bool Engine::handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
             buffer_.clear();
             return false;
         }
-        return handleWordBoundary(boundary, keyCode);
+        return handleWordBoundary(boundary, keyCode, flags);
     }
     if (chars.empty() || text::hasControlCharacter(chars)) {
         return false;

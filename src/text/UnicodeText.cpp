@@ -106,6 +106,16 @@ std::string_view withoutLastGrapheme(std::string_view text) {
     return text.substr(0, text.size() - lastGrapheme(text).size());
 }
 
+std::u32string scalars(std::string_view text) {
+    std::u32string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [scalar, length] = decodeAt(text, pos);
+        out.push_back(scalar);
+        pos += length;
+    }
+    return out;
+}
+
 bool isValidUtf8(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -24,6 +24,9 @@ std::string_view withoutLastGrapheme(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 
+// The Unicode scalars of UTF-8 text; a malformed byte becomes U+FFFD.
+std::u32string scalars(std::string_view text);
+
 // Full-text lower-casing (per scalar; exact for Latin and Cyrillic).
 std::string toLower(std::string_view text);
 

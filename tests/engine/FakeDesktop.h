@@ -62,6 +62,8 @@ class FakeDesktop {
     // Wall time the engine took to answer the last key press (benchmarks).
     double lastKeyDownSeconds() const { return lastKeyDownSeconds_; }
     bool lastPressDropped() const { return lastPressDropped_; }
+    // The hook held the last key press; it comes when the replacement is typed.
+    bool lastPressHeld() const { return lastPressHeld_; }
 
     fakes::VirtualTime time;
     fakes::FakeTextField field;
@@ -84,6 +86,7 @@ class FakeDesktop {
     };
     std::optional<KeyStroke> keyFor(const std::string& layoutId,
                                     const std::string& character) const;
+    bool deliver(platform::KeyCode key, platform::ModifierFlags modifiers);
     void pressForCharacter(const std::string& layoutId, const std::string& character);
     void showOnScreen(platform::KeyCode key, platform::ModifierFlags modifiers,
                       const std::string& chars);
@@ -96,6 +99,7 @@ class FakeDesktop {
     std::unique_ptr<layouts::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
     bool lastPressDropped_ = false;
+    bool lastPressHeld_ = false;
     double lastKeyDownSeconds_ = 0;
 };
 

@@ -21,7 +21,8 @@ namespace {
 class Desktop final : public X11Desktop {
   public:
     Desktop(MainQueue& mainQueue, Clock& clock, const std::filesystem::path& resourcesDir)
-        : ledger_(clock), session_(mainQueue), hook_(session_, ledger_), keyboard_(ledger_, clock),
+        : ledger_(clock), session_(mainQueue), hook_(session_, ledger_),
+          keyboard_(ledger_, clock, {}, [this] { return accessibility_.isSecureInputEnabled(); }),
           sources_(session_, &translator_), accessibility_(std::make_unique<ForeignGrabDetector>()),
           clipboard_(mainQueue), workspace_(mainQueue), sound_(resourcesDir) {
         accessibility_.start();

@@ -2,6 +2,7 @@
 // synthetic typing into a real window, and surviving a lost server.
 
 #include "platform/SteadyClock.h"
+#include "platform/x11/ForeignGrabDetector.h"
 #include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/X11InputHook.h"
@@ -132,7 +133,9 @@ class X11InputTest : public ::testing::Test {
     X11InputSources sources{session};
     RecordingHandler handler;
     X11InputHook hook{session, ledger};
-    X11SyntheticKeyboard keyboard{ledger, clock, xvfb.display()};
+    ForeignGrabDetector grabs{xvfb.display()};
+    X11SyntheticKeyboard keyboard{ledger, clock, xvfb.display(),
+                                  [this] { return grabs.isKeyboardGrabbed(); }};
     X11Typist typist{xvfb.display()};
     X11TestWindow window{xvfb.display()};
     std::unique_ptr<platform::FdWatch> windowWatch;
@@ -400,6 +403,7 @@ TEST_F(X11InputTest, AnotherProgramsGrabStopsTyping) {
     ASSERT_TRUE(typist.grabKeyboard());
     EXPECT_FALSE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
     typist.ungrabKeyboard();
+    std::this_thread::sleep_for(ForeignGrabDetector::reuseFor); // its last answer expires
     EXPECT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
     ASSERT_TRUE(waitFor([&] { return window.text() == "x"; }));
 }

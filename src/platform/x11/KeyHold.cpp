@@ -1,0 +1,140 @@
+#include "platform/x11/KeyHold.h"
+
+#include "log/Log.h"
+
+namespace qz::platform::x11 {
+
+KeyHold::KeyHold(Port port, platform::MainQueue& mainQueue)
+    : port_(std::move(port)), mainQueue_(mainQueue) {}
+
+KeyHold::~KeyHold() {
+    abandon();
+}
+
+void KeyHold::noteKey(unsigned keycode, bool press) {
+    if (press) {
+        physicallyDown_.insert(keycode);
+    } else {
+        physicallyDown_.erase(keycode);
+    }
+}
+
+bool KeyHold::begin() {
+    if (state_ == State::idle && !port_.grab()) {
+        return false;
+    }
+    if (state_ == State::idle) {
+        modifiersAtStart_.clear();
+    }
+    for (const auto* keys : {&physicallyDown_, &pressedByUs_}) {
+        for (const unsigned keycode : *keys) {
+            if (port_.isModifier(keycode)) {
+                modifiersAtStart_.insert(keycode);
+            }
+        }
+    }
+    state_ = State::holding;
+    if (timer_) {
+        timer_->cancel();
+    }
+    timer_ = mainQueue_.postAfter(maxHold, lifetime_.guard([this] {
+        if (state_ == State::holding) {
+            qzLog("hold: замена не закончилась вовремя, клавиши отпущены");
+            end();
+        }
+    }));
+    return true;
+}
+
+void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
+    if (repeat || state_ == State::idle) {
+        return;
+    }
+    noteKey(keycode, press);
+    if (state_ == State::holding) {
+        queue_.push_back({keycode, press});
+        return;
+    }
+    pass({keycode, press});
+    port_.flush();
+    finishIfNothingDown();
+}
+
+void KeyHold::end() {
+    if (state_ != State::holding) {
+        return;
+    }
+    state_ = State::passingThrough;
+    if (timer_) {
+        timer_->cancel();
+    }
+    // The modifiers held when the hold began were released on the master for the
+    // replacement: pressed again first, since the held keys were typed with them (a
+    // release among the held keys lets go of them in turn).
+    for (const unsigned keycode : modifiersAtStart_) {
+        port_.send(keycode, false, false);
+        port_.send(keycode, true, false);
+        pressedByUs_.insert(keycode);
+    }
+    modifiersAtStart_.clear();
+    while (!queue_.empty()) {
+        const Held event = queue_.front();
+        queue_.pop_front();
+        pass(event);
+    }
+    port_.flush();
+    timer_ = mainQueue_.postAfter(maxPassThrough, lifetime_.guard([this] {
+        if (state_ == State::passingThrough) {
+            qzLog("hold: клавиша удерживается слишком долго, захват снят");
+            ungrab();
+        }
+    }));
+    finishIfNothingDown();
+}
+
+void KeyHold::pass(const Held& event) {
+    if (event.press && port_.isModifier(event.keycode) && pressedByUs_.contains(event.keycode)) {
+        port_.send(event.keycode, false, false); // a press of a held modifier is dropped
+    }
+    port_.send(event.keycode, event.press, true);
+    if (event.press) {
+        pressedByUs_.insert(event.keycode);
+    } else {
+        // Also for keys down before the hold: their release was taken by the grab, and
+        // the master would keep them down.
+        pressedByUs_.erase(event.keycode);
+    }
+}
+
+void KeyHold::finishIfNothingDown() {
+    if (state_ == State::passingThrough && pressedByUs_.empty()) {
+        ungrab();
+    }
+}
+
+void KeyHold::abandon() {
+    if (state_ == State::idle) {
+        return;
+    }
+    if (state_ == State::holding) {
+        end();
+    }
+    ungrab();
+}
+
+void KeyHold::ungrab() {
+    for (const unsigned keycode : pressedByUs_) {
+        port_.send(keycode, false, false);
+    }
+    pressedByUs_.clear();
+    queue_.clear();
+    if (timer_) {
+        timer_->cancel();
+        timer_.reset();
+    }
+    port_.ungrab();
+    port_.flush();
+    state_ = State::idle;
+}
+
+} // namespace qz::platform::x11
