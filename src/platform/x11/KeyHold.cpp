@@ -47,7 +47,20 @@ bool KeyHold::begin() {
 }
 
 void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
-    if (repeat || state_ == State::idle) {
+    if (repeat) {
+        return;
+    }
+    if (state_ == State::idle) {
+        // Sent by the server before it took in our ungrab: the key is in nobody else's
+        // hands. Its release, if still to come, goes to the master, which then no longer
+        // holds the key (the release is dropped): so it is typed as a tap.
+        if (press) {
+            port_.send(keycode, true, true);
+            port_.send(keycode, false, true);
+        } else {
+            port_.send(keycode, false, true);
+        }
+        port_.flush();
         return;
     }
     noteKey(keycode, press);

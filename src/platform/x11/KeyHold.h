@@ -65,7 +65,7 @@ class KeyHold {
     // Starts holding; true when keys are held (also when already holding).
     bool begin();
     bool isGrabbed() const { return state_ != State::idle; }
-    // An event the grab delivered.
+    // An event the grab delivered (also one in flight when the grab ended).
     void onGrabbedKey(unsigned keycode, bool press, bool repeat);
     // Hands the held keys on; the grab ends when no key we pressed is down.
     void end();

@@ -300,11 +300,9 @@ void X11InputHook::onEvent(XEvent& event) {
     }
     if (event.xcookie.evtype == XI_KeyPress || event.xcookie.evtype == XI_KeyRelease) {
         const auto* held = static_cast<const XIDeviceEvent*>(event.xcookie.data);
-        if (grabbedDevices_.contains(held->deviceid)) {
-            hold_->onGrabbedKey(static_cast<unsigned>(held->detail),
-                                event.xcookie.evtype == XI_KeyPress,
-                                (held->flags & XIKeyRepeat) != 0);
-        }
+        // Only our device grabs deliver these, also in the moment after an ungrab.
+        hold_->onGrabbedKey(static_cast<unsigned>(held->detail),
+                            event.xcookie.evtype == XI_KeyPress, (held->flags & XIKeyRepeat) != 0);
         return;
     }
     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);

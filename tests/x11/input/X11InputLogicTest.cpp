@@ -97,6 +97,9 @@ TEST_F(KeyHoldTest, HeldKeysArePressedAfterwardsInOrderAndTheGrabEndsWhenAllAreU
     EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- ");
     EXPECT_EQ(ungrabs, 1);
     EXPECT_FALSE(hold.isGrabbed());
+    // Sent to us before the server took in the ungrab: not lost, typed as a tap.
+    hold.onGrabbedKey(v, true, false);
+    EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- 55+ 55- ");
 }
 
 TEST_F(KeyHoldTest, AShiftHeldAcrossTheReplacementIsHeldAgain) {
