@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 #include "layouts/SecureInputPolicy.h"
 #include "layouts/TextReplacer.h"
+#include "log/Log.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 
@@ -70,6 +71,11 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
             buffer_.append(chars);
         }
         return;
+    }
+    // Input that could not be held (remote desktops, on-screen keyboards) while the
+    // replacement was being typed: where it landed is unknown, so it is left as typed.
+    if (!replacementDone_ && (typesText || keyCode == Key::deleteBackward)) {
+        qzLog("auto: клавиша пришла во время замены, текст оставлен как набран");
     }
     // After the replacement was typed completely, keys reach the application behind it:
     // they are kept in order, only not acted upon until the engine listens again.

@@ -398,6 +398,21 @@ TEST_F(X11InputTest, ThirdLevelAndKeylessCharactersAreTypedToo) {
     EXPECT_TRUE(handler.of(Seen::down, false).empty());
 }
 
+TEST_F(X11InputTest, KeysTheUserStillHoldsChangeNothingWeTypeAndDoNotStick) {
+    startHook();
+    // A letter held down (rollover) would swallow our press of the same key; a held
+    // Shift would capitalise our text. Neither waits for the user's release.
+    typist.key(Kc::n, true);
+    typist.key(Kc::shift, true);
+    ASSERT_TRUE(waitFor([&] { return window.text() == "n"; })) << window.text();
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("on", true); }));
+    ASSERT_TRUE(waitFor([&] { return window.text() == "non"; })) << window.text();
+    typist.key(Kc::shift, false);
+    typist.key(Kc::n, false);
+    typist.tap(Kc::a); // nothing stuck: a plain "a"
+    ASSERT_TRUE(waitFor([&] { return window.text() == "nona"; })) << window.text();
+}
+
 TEST_F(X11InputTest, AnotherProgramsGrabStopsTyping) {
     startHook();
     ASSERT_TRUE(typist.grabKeyboard());
