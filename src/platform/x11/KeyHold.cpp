@@ -11,11 +11,25 @@ KeyHold::~KeyHold() {
     abandon();
 }
 
-void KeyHold::noteKey(unsigned keycode, bool press) {
+void KeyHold::track(unsigned keycode, bool press) {
     if (press) {
         physicallyDown_.insert(keycode);
     } else {
         physicallyDown_.erase(keycode);
+    }
+}
+
+void KeyHold::noteKey(unsigned keycode, bool press) {
+    track(keycode, press);
+    // While holding, only keys pressed before the grab took effect still come this way
+    // (the grabbed ones come through onGrabbedKey): a modifier among them is down on the
+    // master when the replacement starts, like one held before the decision.
+    if (state_ == State::holding && port_.isModifier(keycode)) {
+        if (press) {
+            modifiersAtStart_.insert(keycode);
+        } else {
+            modifiersAtStart_.erase(keycode);
+        }
     }
 }
 
@@ -63,7 +77,7 @@ void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
         port_.flush();
         return;
     }
-    noteKey(keycode, press);
+    track(keycode, press);
     if (state_ == State::holding) {
         queue_.push_back({keycode, press});
         return;

@@ -79,6 +79,7 @@ class KeyHold {
         bool press;
     };
 
+    void track(unsigned keycode, bool press);
     void pass(const Held& event);
     void finishIfNothingDown();
     void ungrab();

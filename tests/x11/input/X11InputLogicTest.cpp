@@ -114,6 +114,17 @@ TEST_F(KeyHoldTest, AShiftHeldAcrossTheReplacementIsHeldAgain) {
     hold.onGrabbedKey(shift, false, false);
     EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- 50- ");
     EXPECT_FALSE(hold.isGrabbed());
+
+    // A Shift pressed just before the grab took effect, seen after the hold began.
+    sent.clear();
+    ASSERT_TRUE(hold.begin());
+    hold.noteKey(shift, true);
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedKey(v, false, false);
+    hold.onGrabbedKey(shift, false, false);
+    hold.end();
+    EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- 50- ");
+    EXPECT_FALSE(hold.isGrabbed());
 }
 
 TEST_F(KeyHoldTest, NoDeviceNoHoldAndEveryPathLetsGo) {
