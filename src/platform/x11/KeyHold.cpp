@@ -134,9 +134,21 @@ void KeyHold::pass(const Held& event) {
 }
 
 void KeyHold::finishIfNothingDown() {
-    if (state_ == State::passingThrough && pressedByUs_.empty()) {
-        ungrab();
+    if (quietTimer_) {
+        quietTimer_->cancel();
+        quietTimer_.reset();
     }
+    if (state_ != State::passingThrough || !pressedByUs_.empty()) {
+        return;
+    }
+    // Not at once: a key the user presses while the server takes in the ungrab reaches
+    // the application directly, ahead of one still on its way to us (measured: "для"
+    // came out "лдя" at 40 keys/s). In a pause between keys that is unlikely.
+    quietTimer_ = mainQueue_.postAfter(quietBeforeUngrab, lifetime_.guard([this] {
+        if (state_ == State::passingThrough && pressedByUs_.empty()) {
+            ungrab();
+        }
+    }));
 }
 
 void KeyHold::abandon() {
@@ -155,6 +167,10 @@ void KeyHold::ungrab() {
     }
     pressedByUs_.clear();
     queue_.clear();
+    if (quietTimer_) {
+        quietTimer_->cancel();
+        quietTimer_.reset();
+    }
     if (timer_) {
         timer_->cancel();
         timer_.reset();

@@ -25,7 +25,8 @@
 // cannot swallow its own press. Afterwards the modifiers the user still holds are
 // pressed again through XTest, then the held keys are pressed in order, each as
 // the layout active then reads it. The grab ends once every key pressed through
-// XTest has been released; until then later keys go through at once.
+// XTest has been released and the keyboard has been quiet for a moment; until
+// then later keys go through at once.
 // Devices added during a hold are not held (they are grabbed from the next hold).
 
 #include "platform/Lifetime.h"
@@ -54,6 +55,8 @@ class KeyHold {
 
     // Longer than this the keys are not held, whatever happens to the replacement.
     static constexpr double maxHold = 1.0;
+    // The grab ends after this long without a key (and none we pressed still down).
+    static constexpr double quietBeforeUngrab = 0.15;
     // A key pressed through XTest that the user holds longer is released then.
     static constexpr double maxPassThrough = 10.0;
 
@@ -92,6 +95,7 @@ class KeyHold {
     std::set<unsigned> pressedByUs_;
     std::set<unsigned> modifiersAtStart_;
     std::shared_ptr<platform::ScheduledTask> timer_;
+    std::shared_ptr<platform::ScheduledTask> quietTimer_;
     platform::LifetimeToken lifetime_;
 };
 

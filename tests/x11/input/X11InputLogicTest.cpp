@@ -95,11 +95,19 @@ TEST_F(KeyHoldTest, HeldKeysArePressedAfterwardsInOrderAndTheGrabEndsWhenAllAreU
     EXPECT_EQ(ungrabs, 0); // b is still down: later keys go straight through
     hold.onGrabbedKey(b, false, false);
     EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- ");
+    // The grab ends only after a quiet moment: a key then re-arms it.
+    time.advance(KeyHold::quietBeforeUngrab * 0.9);
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedKey(v, false, false);
+    time.advance(KeyHold::quietBeforeUngrab * 0.9);
+    EXPECT_EQ(ungrabs, 0);
+    time.advance(KeyHold::quietBeforeUngrab * 0.2);
     EXPECT_EQ(ungrabs, 1);
+    EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- 55+ 55- ");
     EXPECT_FALSE(hold.isGrabbed());
     // Sent to us before the server took in the ungrab: not lost, typed as a tap.
     hold.onGrabbedKey(v, true, false);
-    EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- 55+ 55- ");
+    EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- 55+ 55- 55+ 55- ");
 }
 
 TEST_F(KeyHoldTest, AShiftHeldAcrossTheReplacementIsHeldAgain) {
@@ -113,6 +121,7 @@ TEST_F(KeyHoldTest, AShiftHeldAcrossTheReplacementIsHeldAgain) {
     EXPECT_TRUE(hold.isGrabbed());
     hold.onGrabbedKey(shift, false, false);
     EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- 50- ");
+    time.advance(KeyHold::quietBeforeUngrab);
     EXPECT_FALSE(hold.isGrabbed());
 
     // A Shift pressed just before the grab took effect, seen after the hold began.
@@ -124,6 +133,7 @@ TEST_F(KeyHoldTest, AShiftHeldAcrossTheReplacementIsHeldAgain) {
     hold.onGrabbedKey(shift, false, false);
     hold.end();
     EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- 50- ");
+    time.advance(KeyHold::quietBeforeUngrab);
     EXPECT_FALSE(hold.isGrabbed());
 }
 
