@@ -21,6 +21,10 @@ TEST(UnicodeText, MalformedBytesStandAloneAndAreKept) {
     ASSERT_EQ(parts.size(), 4u);
     EXPECT_EQ(toLower(bad), bad);
     EXPECT_TRUE(isValidUtf8("ёлка"));
+    // Scalars: one per malformed byte, as U+FFFD.
+    EXPECT_EQ(scalars(bad), U"a\uFFFDb\uFFFD");
+    EXPECT_EQ(scalars("ё₽\xF0\x9F\x98\x80"), U"ё₽\U0001F600");
+    EXPECT_EQ(scalars(""), U"");
 }
 
 TEST(UnicodeText, LastCharacterRemoval) {
