@@ -2,6 +2,8 @@
 
 #include "log/Log.h"
 
+#include <string>
+
 namespace qz::platform::x11 {
 
 KeyHold::KeyHold(Port port, platform::MainQueue& mainQueue)
@@ -84,6 +86,7 @@ void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
     }
     pass({keycode, press});
     port_.flush();
+    armStillTimer();
     finishIfNothingDown();
 }
 
@@ -110,13 +113,25 @@ void KeyHold::end() {
         pass(event);
     }
     port_.flush();
+    armStillTimer();
+    finishIfNothingDown();
+}
+
+void KeyHold::armStillTimer() {
+    if (timer_) {
+        timer_->cancel();
+    }
+    // Counted from the last key: typing on through the grab is no reason to end it.
     timer_ = mainQueue_.postAfter(maxPassThrough, lifetime_.guard([this] {
         if (state_ == State::passingThrough) {
-            qzLog("hold: клавиша удерживается слишком долго, захват снят");
+            std::string keys;
+            for (const unsigned keycode : pressedByUs_) {
+                keys += " " + std::to_string(keycode);
+            }
+            qzLog("hold: клавиши удерживаются слишком долго, захват снят:" + keys);
             ungrab();
         }
     }));
-    finishIfNothingDown();
 }
 
 void KeyHold::pass(const Held& event) {

@@ -57,7 +57,8 @@ class KeyHold {
     static constexpr double maxHold = 1.0;
     // The grab ends after this long without a key (and none we pressed still down).
     static constexpr double quietBeforeUngrab = 0.15;
-    // A key pressed through XTest that the user holds longer is released then.
+    // A key pressed through XTest and held this long with no other key meanwhile is
+    // released then.
     static constexpr double maxPassThrough = 10.0;
 
     KeyHold(Port port, platform::MainQueue& mainQueue);
@@ -83,6 +84,7 @@ class KeyHold {
     };
 
     void track(unsigned keycode, bool press);
+    void armStillTimer();
     void pass(const Held& event);
     void finishIfNothingDown();
     void ungrab();

@@ -147,7 +147,15 @@ TEST_F(KeyHoldTest, NoDeviceNoHoldAndEveryPathLetsGo) {
     hold.onGrabbedKey(v, true, false);
     time.advance(KeyHold::maxHold + 0.01);
     EXPECT_EQ(sent, "55+ ");
-    // Held for ever: let go, and the key we pressed is released.
+    // Typing on through the grab keeps it; a key held for ever with nothing else is let
+    // go, and the key we pressed is released.
+    for (int i = 0; i < 3; ++i) {
+        time.advance(KeyHold::maxPassThrough * 0.6);
+        hold.onGrabbedKey(b, true, false);
+        hold.onGrabbedKey(b, false, false);
+    }
+    EXPECT_TRUE(hold.isGrabbed());
+    sent = "55+ ";
     time.advance(KeyHold::maxPassThrough);
     EXPECT_EQ(sent, "55+ own 55- ");
     EXPECT_FALSE(hold.isGrabbed());
