@@ -67,6 +67,7 @@ void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
         return;
     }
     if (state_ == State::idle) {
+        track(keycode, press);
         // Sent by the server before it took in our ungrab: the key is in nobody else's
         // hands. Its release, if still to come, goes to the master, which then no longer
         // holds the key (the release is dropped): so it is typed as a tap.
