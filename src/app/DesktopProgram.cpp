@@ -11,6 +11,10 @@
 #include "platform/x11/X11Desktop.h"
 #include "settings/AppSettings.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 namespace qz::app {
 namespace {
 
@@ -83,6 +87,14 @@ void DesktopProgram::stop() {
         return;
     }
     stopped_ = true;
+    // A typing job under way finishes first (it releases every key it pressed), while
+    // the objects it uses still exist; the hook then lets go of any keys it holds.
+    auto drained = std::make_shared<std::promise<void>>();
+    auto finished = drained->get_future();
+    synthQueue_.async([drained] { drained->set_value(); });
+    if (finished.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        qzLog("app: набор текста не закончился за 2 с");
+    }
     engine_->stop();
     engine::Engine::installShared(nullptr);
     qzLog("app: завершение работы");

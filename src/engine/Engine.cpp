@@ -100,6 +100,10 @@ bool Engine::isFrontmostExcluded() const {
 
 void Engine::handleMouseOrAppChange() {
     ++focusChanges_;
+    // The caret may be elsewhere now: a replacement not yet begun must not type there.
+    if (muted_ && !replacementDone_) {
+        s_.replacer.cancelPending();
+    }
     buffer_.clear();
     wordStartMissed_ = false;
     clearUndoRecord();
@@ -145,11 +149,24 @@ void Engine::enterMuted() {
     muteRelease_.cancel(); // an older replacement's release must not unmute this one
 }
 
+void Engine::enterMutedHoldingKeys() {
+    enterMuted();
+    // Held from the decision on: nothing the user types can land inside the replacement.
+    keysHeld_ = s_.inputHook.holdKeys();
+}
+
 void Engine::endMuted(std::uint64_t job) {
     if (job != muteJob_) {
         return; // a replacement that a newer one has superseded
     }
     replacementDone_ = true;
+    if (keysHeld_) {
+        // The held keys come next, and are judged as the user's typing: listen first.
+        keysHeld_ = false;
+        muted_ = false;
+        s_.inputHook.releaseHeldKeys();
+        return;
+    }
     muteRelease_ =
         s_.mainQueue.after(muteReleaseDelay, lifetime_.guard([this] { muted_ = false; }));
 }

@@ -110,7 +110,8 @@ class Engine {
         bool fromCurrentWord = false; // a manual conversion of the word at the caret
     };
 
-    bool handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode);
+    bool handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode,
+                            platform::ModifierFlags flags);
     void noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
                            platform::ModifierFlags flags);
     void convertSelection(const std::string& text,
@@ -123,6 +124,8 @@ class Engine {
 
     bool releaseExpiredMute();
     void enterMuted();
+    // Mutes and asks the hook to hold the user's keys until the replacement is typed.
+    void enterMutedHoldingKeys();
     void endMuted(std::uint64_t job);
     std::function<void()> mutedCompletion();
     void setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin);
@@ -154,6 +157,7 @@ class Engine {
     bool wordStartMissed_ = false;   // the current word began while we were typing
     bool replacementDone_ = false;   // the muting replacement has been typed completely
     bool manualReadPending_ = false; // a manual conversion waits for the selection read
+    bool keysHeld_ = false;          // the hook holds the user's keys until it is typed
     std::uint64_t focusChanges_ = 0; // clicks and application switches so far
     platform::LifetimeToken lifetime_;
 };

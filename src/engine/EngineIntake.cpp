@@ -2,6 +2,7 @@
 #include "engine/Engine.h"
 #include "layouts/SecureInputPolicy.h"
 #include "layouts/TextReplacer.h"
+#include "log/Log.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 
@@ -53,6 +54,10 @@ const char* boundaryCharacter(platform::KeyCode keyCode) {
 // starts afresh. Without this the rest of a word would be converted alone.
 void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
                                platform::ModifierFlags flags) {
+    // What Esc would undo is no longer what stands before the caret.
+    if (lastAutoRecord_) {
+        clearUndoRecord();
+    }
     if (isPaused_ || isFrontmostExcluded()) {
         return;
     }
@@ -69,6 +74,11 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
             buffer_.append(chars);
         }
         return;
+    }
+    // Input that could not be held (remote desktops, on-screen keyboards) while the
+    // replacement was being typed: where it landed is unknown, so it is left as typed.
+    if (!replacementDone_ && (typesText || keyCode == Key::deleteBackward)) {
+        qzLog("auto: клавиша пришла во время замены, текст оставлен как набран");
     }
     // After the replacement was typed completely, keys reach the application behind it:
     // they are kept in order, only not acted upon until the engine listens again.
@@ -141,7 +151,7 @@ bool Engine::handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
             buffer_.clear();
             return false;
         }
-        return handleWordBoundary(boundary, keyCode);
+        return handleWordBoundary(boundary, keyCode, flags);
     }
     if (chars.empty() || text::hasControlCharacter(chars)) {
         return false;

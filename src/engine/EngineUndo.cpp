@@ -10,7 +10,7 @@
 namespace qz::engine {
 
 void Engine::performEscUndo(const LastConversionRecord& record, UndoOrigin origin) {
-    enterMuted();
+    enterMutedHoldingKeys();
     s_.layout.selectLayout(!record.toCyrillic);
     // The restored word goes back where the converted one stands in the buffer.
     if (origin.fromCurrentWord) {

@@ -9,7 +9,8 @@
 
 namespace qz::engine {
 
-bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode) {
+bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode,
+                                platform::ModifierFlags flags) {
     const std::string prev = buffer_.lastWord();
     const std::optional<std::string> earlier = buffer_.prevWord();
     const bool afterCaretJump = buffer_.consumeCaretJumpFlag();
@@ -37,27 +38,38 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
     const std::string& converted = correction->converted;
     const bool isReturn =
         keyCode == platform::Key::keypadEnter || keyCode == platform::Key::returnKey;
-    std::string typed = isReturn ? converted : converted + boundary;
+    // Return and Tab are dropped and pressed after the new word, with their modifiers: a
+    // line break never comes before the word, and a Tab that moves the focus leaves the
+    // Backspaces in this field.
+    const bool pressedAfter = isReturn || keyCode == platform::Key::tab;
+    std::string typed = pressedAfter ? converted : converted + boundary;
     int deleteCount = static_cast<int>(text::graphemeCount(word));
 
-    enterMuted();
+    enterMutedHoldingKeys();
     buffer_.applyConvertedLast(converted);
     s_.layout.selectLayout(toCyrillic);
 
-    LastConversionRecord record{word, converted, isReturn ? "" : boundary, toCyrillic,
+    LastConversionRecord record{word, converted, pressedAfter ? "" : boundary, toCyrillic,
                                 s_.clock.now()};
-    setUndoRecord(record, {.endedWithReturn = isReturn});
+    if (keyCode == platform::Key::tab) {
+        clearUndoRecord(); // the focus may have moved on: Esc must not erase there
+    } else {
+        setUndoRecord(record, {.endedWithReturn = isReturn});
+    }
     publishConversion(record);
 
     // The boundary key itself passes, so it is erased with the word and typed again.
-    if (!isReturn) {
+    if (!pressedAfter) {
         deleteCount += 1;
     }
-    s_.replacer.replace(deleteCount, std::move(typed), isReturn, mutedCompletion());
+    s_.replacer.replace(deleteCount, std::move(typed),
+                        pressedAfter ? std::optional<layouts::TrailingKey>({keyCode, flags})
+                                     : std::nullopt,
+                        mutedCompletion());
 
     announce(toCyrillic, word, converted, false);
     qzLog("auto: «" + word + "» → «" + converted + "» (" + (toCyrillic ? "EN→RU" : "RU→EN") + ")");
-    return isReturn;
+    return pressedAfter;
 }
 
 } // namespace qz::engine

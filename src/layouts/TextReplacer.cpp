@@ -10,10 +10,14 @@ namespace qz::layouts {
 namespace {
 
 constexpr double keyHoldPause = 0.0009;
-constexpr double afterTextPause = 0.0008;
-constexpr double beforeErasePause = 0.009;
-constexpr double afterBackspacePause = 0.0018;
-constexpr double beforeReturnPause = 0.0018;
+
+struct JobScope {
+    explicit JobScope(platform::SyntheticKeyboard& k) : keyboard(k) {}
+    platform::SyntheticKeyboard& keyboard;
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+    ~JobScope() { keyboard.endJob(); }
+};
 
 bool typesSelection(const std::string& applicationId) {
     const std::string id = text::toLower(applicationId);
@@ -35,9 +39,18 @@ void TextReplacer::warmUp() {
 
 void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
                            Completion completion) {
+    replace(deleteCount, std::move(text),
+            thenReturn ? std::optional<TrailingKey>(TrailingKey{platform::Key::returnKey, 0})
+                       : std::nullopt,
+            std::move(completion));
+}
+
+void TextReplacer::replace(int deleteCount, std::string text, std::optional<TrailingKey> then,
+                           Completion completion) {
     // An own field is edited directly, without key events, so its Return arrives as a
     // line break at the end of the inserted text.
-    if (replaceInOwnField(deleteCount, thenReturn ? text + "\n" : text)) {
+    const std::string trailingText = !then ? "" : then->keyCode == platform::Key::tab ? "\t" : "\n";
+    if (replaceInOwnField(deleteCount, text + trailingText)) {
         complete(std::move(completion));
         return;
     }
@@ -46,8 +59,15 @@ void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
         typedAhead_.clear();
         acceptingTypedAhead_ = true;
     }
-    s_.synthQueue.async([this, deleteCount, text = std::move(text), thenReturn,
+    const std::uint64_t generation = cancelGeneration_.load();
+    s_.synthQueue.async([this, deleteCount, text = std::move(text), then, generation,
                          completion = std::move(completion)]() mutable {
+        if (cancelGeneration_.load() != generation) {
+            takeTypedAhead();
+            qzLog("synth: замена отменена: курсор сдвинулся до её начала");
+            complete(std::move(completion));
+            return;
+        }
         if (!s_.policy.canWrite()) {
             takeTypedAhead();
             qzLog("synth: заблокировано SecureInputPolicy");
@@ -60,31 +80,35 @@ void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
             complete(std::move(completion));
             return;
         }
-        // What the user typed after the word before we could start sits between the
-        // word and the caret: it is erased too and typed again after the new word.
-        const std::string typedAhead = takeTypedAhead();
-        deleteCount += static_cast<int>(text::graphemeCount(typedAhead));
-        if (!thenReturn) {
-            text += typedAhead;
-        }
-        if (deleteCount > 0) {
-            s_.clock.sleepFor(beforeErasePause);
+        {
+            // Ends the job (releasing whatever it pressed) on every way out.
+            const JobScope job{s_.keyboard};
+            // What the user typed after the word before we could start sits between the
+            // word and the caret: it is erased too and typed again after the new word.
+            const std::string typedAhead = takeTypedAhead();
+            deleteCount += static_cast<int>(text::graphemeCount(typedAhead));
+            if (!then) {
+                text += typedAhead;
+            }
+            // One batch, no pauses: the server then handles all of it before the user's
+            // next key, and the applications checked take it in at this speed.
             for (int i = 0; i < deleteCount; ++i) {
                 s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
-                s_.clock.sleepFor(keyHoldPause);
                 s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
-                s_.clock.sleepFor(afterBackspacePause);
+            }
+            typeUnicode(text);
+            if (then) {
+                s_.keyboard.postKey(then->keyCode, true, then->flags);
+                s_.keyboard.postKey(then->keyCode, false, then->flags);
+                typeUnicode(typedAhead);
             }
         }
-        typeUnicode(text);
-        if (thenReturn) {
-            s_.clock.sleepFor(beforeReturnPause);
-            postKey(platform::Key::returnKey, 0);
-            typeUnicode(typedAhead);
-        }
-        s_.keyboard.endJob();
         complete(std::move(completion));
     });
+}
+
+void TextReplacer::cancelPending() {
+    ++cancelGeneration_;
 }
 
 bool TextReplacer::noteTypedAhead(const std::string& chars) {
@@ -171,7 +195,6 @@ void TextReplacer::typeUnicode(const std::string& text) {
         const std::string piece(run);
         s_.keyboard.postText(piece, true);
         s_.keyboard.postText(piece, false);
-        s_.clock.sleepFor(afterTextPause);
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Produces text in the focused application: erases characters before the caret
-// with synthetic Backspaces and types the replacement, paced, on the synthetic
-// typing queue; reads and replaces the selection.
+// with synthetic Backspaces and types the replacement on the synthetic typing
+// queue, as one batch without pauses (a pause is where the user's next key lands
+// in the middle of it); reads and replaces the selection.
 
 #include "layouts/SecureInputPolicy.h"
 #include "platform/Accessibility.h"
@@ -13,6 +14,8 @@
 #include "platform/SerialQueue.h"
 #include "platform/SyntheticKeyboard.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,6 +32,13 @@ struct TextReplacerServices {
     platform::Accessibility& accessibility;
     platform::Clipboard& clipboard;
     platform::OwnTextField* ownField = nullptr; // none outside the desktop program
+};
+
+// A key pressed after the new text: the Return or Tab that ended the word, with the
+// modifiers it was pressed with (Shift+Return stays Shift+Return).
+struct TrailingKey {
+    platform::KeyCode keyCode = 0;
+    platform::ModifierFlags flags = 0;
 };
 
 class TextReplacer {
@@ -49,7 +59,12 @@ class TextReplacer {
 
     void warmUp();
     // Returns at once; the completion runs exactly once, on the main queue.
+    void replace(int deleteCount, std::string text, std::optional<TrailingKey> then,
+                 Completion completion);
     void replace(int deleteCount, std::string text, bool thenReturn, Completion completion);
+    // A replacement that has not started typing yet types nothing (the caret moved: a click,
+    // another window); one already typing is finished. Main thread.
+    void cancelPending();
     bool replaceInOwnField(int deleteCount, const std::string& text);
     // Text the user typed while a replacement waits to start (main thread). It is erased
     // and typed again after the replacement, so nothing lands in the middle of it.
@@ -75,6 +90,7 @@ class TextReplacer {
     std::mutex typedAheadMutex_;
     std::string typedAhead_;
     bool acceptingTypedAhead_ = false;
+    std::atomic<std::uint64_t> cancelGeneration_{0};
 };
 
 } // namespace qz::layouts

@@ -61,6 +61,12 @@ class InputHook {
     // The extra hotkey to swallow, or none; false when it cannot be claimed (taken by another
     // program).
     virtual bool setHotkey(std::optional<Hotkey> hotkey) = 0;
+    // Holds the user's keys from now on (main thread, at the decision to replace text): they
+    // reach neither the application nor the handler until releaseHeldKeys(), which delivers
+    // them in order, each as typed at that moment, to both. False when this input cannot be
+    // held (keys then keep flowing while the replacement is typed).
+    virtual bool holdKeys() { return false; }
+    virtual void releaseHeldKeys() {}
 };
 
 } // namespace qz::platform

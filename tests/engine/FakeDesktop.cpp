@@ -27,6 +27,10 @@ FakeDesktop::FakeDesktop(const detection::LayoutData& data) : data_(data) {
         }
         hook.keyDown({e.keyCode, e.flags, {}, true});
     };
+    hook.replay = [this](platform::KeyCode key, platform::ModifierFlags modifiers) {
+        deliver(key, modifiers);
+    };
+    hook.queue = &time.mainQueue;
     sources.notifyVia = &time.mainQueue;
     settings::SettingsPaths paths{home / "config/QZ Reraduvu/config.json",
                                   home / "data/QZ Reraduvu/qz_reraduvu_config",
@@ -66,6 +70,18 @@ std::string FakeDesktop::activeLayout() const {
 }
 
 bool FakeDesktop::press(platform::KeyCode key, platform::ModifierFlags modifiers) {
+    lastPressHeld_ = hook.isHolding();
+    if (lastPressHeld_) {
+        hook.hold(key, modifiers);
+        lastPressDropped_ = false;
+    } else {
+        lastPressDropped_ = deliver(key, modifiers);
+    }
+    time.advance(keyInterval);
+    return lastPressDropped_;
+}
+
+bool FakeDesktop::deliver(platform::KeyCode key, platform::ModifierFlags modifiers) {
     const bool shifted = (modifiers & shift) != 0;
     if (shifted) {
         hook.modifiersChanged({Key::leftShift, modifiers, false});
@@ -76,23 +92,22 @@ bool FakeDesktop::press(platform::KeyCode key, platform::ModifierFlags modifiers
     // change what is grabbed (an undo ends the claim on Esc).
     const bool droppable = fakes::hookCanDrop(hook, event);
     const auto before = std::chrono::steady_clock::now();
-    lastPressDropped_ = hook.keyDown(event);
+    bool dropped = hook.keyDown(event);
     lastKeyDownSeconds_ =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-    if (lastPressDropped_ && !droppable) {
+    if (dropped && !droppable) {
         // The real desktop would have delivered it anyway.
         impossibleDrops_.push_back(key);
-        lastPressDropped_ = false;
+        dropped = false;
     }
-    if (!lastPressDropped_) {
+    if (!dropped) {
         showOnScreen(key, modifiers, translated.text);
     }
     hook.keyUp(event);
     if (shifted) {
         hook.modifiersChanged({Key::leftShift, modifiers & ~shift, false});
     }
-    time.advance(keyInterval);
-    return lastPressDropped_;
+    return dropped;
 }
 
 void FakeDesktop::showOnScreen(platform::KeyCode key, platform::ModifierFlags modifiers,

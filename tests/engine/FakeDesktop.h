@@ -65,6 +65,8 @@ class FakeDesktop {
     bool lastPressDropped() const { return lastPressDropped_; }
     // Keys the engine asked to drop although the hook had not grabbed them.
     const std::vector<platform::KeyCode>& impossibleDrops() const { return impossibleDrops_; }
+    // The hook held the last key press; it comes when the replacement is typed.
+    bool lastPressHeld() const { return lastPressHeld_; }
 
     fakes::VirtualTime time;
     fakes::FakeTextField field;
@@ -87,6 +89,7 @@ class FakeDesktop {
     };
     std::optional<KeyStroke> keyFor(const std::string& layoutId,
                                     const std::string& character) const;
+    bool deliver(platform::KeyCode key, platform::ModifierFlags modifiers);
     void pressForCharacter(const std::string& layoutId, const std::string& character);
     void showOnScreen(platform::KeyCode key, platform::ModifierFlags modifiers,
                       const std::string& chars);
@@ -100,6 +103,7 @@ class FakeDesktop {
     std::unique_ptr<engine::Engine> engine_;
     bool lastPressDropped_ = false;
     std::vector<platform::KeyCode> impossibleDrops_;
+    bool lastPressHeld_ = false;
     double lastKeyDownSeconds_ = 0;
 };
 

@@ -123,6 +123,24 @@ std::pair<platform::KeyCode, platform::ModifierFlags> parseChord(const std::stri
     return {key->second, mods};
 }
 
+std::string chordName(platform::KeyCode key, platform::ModifierFlags mods) {
+    std::string name;
+    for (const auto& [flag, prefix] : {std::pair{platform::Modifier::control, "ctrl+"},
+                                       std::pair{platform::Modifier::option, "alt+"},
+                                       std::pair{platform::Modifier::command, "cmd+"},
+                                       std::pair{platform::Modifier::shift, "shift+"}}) {
+        if ((mods & flag) != 0) {
+            name += prefix;
+        }
+    }
+    for (const auto& [keyName, code] : namedKeys()) {
+        if (code == key) {
+            return name + keyName;
+        }
+    }
+    return name + std::to_string(key);
+}
+
 void applySetting(settings::AppSettings& s, const std::string& assignment) {
     const auto eq = assignment.find('=');
     const std::string name = assignment.substr(0, eq);
@@ -286,6 +304,9 @@ class Scenario {
             d.time.settle();
         } else if (command == "input-access") {
             d.hook.allowStart = rest == "on";
+        } else if (command == "hold-keys") {
+            // "off": the user types through a device the hook cannot hold (remote desktops).
+            d.hook.canHold = rest != "off";
         } else if (command == "hook-off") {
             d.hook.disableSilently();
         } else if (command == "hook-disabled") {
@@ -301,8 +322,10 @@ class Scenario {
                    "word \"" + d.engine().buffer().currentWord() + "\"");
         } else if (command == "layout") {
             expect("layout " + rest, "layout " + d.activeLayout());
-        } else if (command == "dropped" || command == "passed") {
-            expect(command, d.lastPressDropped() ? "dropped" : "passed");
+        } else if (command == "dropped" || command == "passed" || command == "held") {
+            expect(command, d.lastPressHeld()      ? "held"
+                            : d.lastPressDropped() ? "dropped"
+                                                   : "passed");
         } else if (command == "log") {
             const auto message = quoted(rest);
             expect("log \"" + message + "\"",
@@ -328,6 +351,15 @@ class Scenario {
                                                  d.hud.shown.back().toWord +
                                                  (d.hud.shown.back().isUndo ? " (undo)" : "");
             expect("hud " + rest, "hud " + actual);
+        } else if (command == "sent") {
+            // The last key our keyboard pressed, as a chord: "shift+return".
+            std::string actual = "none";
+            for (const auto& e : d.keyboard.events) {
+                if (e.kind == fakes::PostedEvent::Kind::key && e.down) {
+                    actual = chordName(e.keyCode, e.flags);
+                }
+            }
+            expect("sent " + rest, "sent " + actual);
         } else if (command == "hud-count") {
             expect("hud-count " + rest, "hud-count " + std::to_string(d.hud.shown.size()));
         } else if (command == "exceptions") {

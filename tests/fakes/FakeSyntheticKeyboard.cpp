@@ -54,8 +54,11 @@ void FakeSyntheticKeyboard::apply(const PostedEvent& event) {
     }
     if (event.keyCode == platform::Key::deleteBackward) {
         field_->backspace();
-    } else if (event.keyCode == platform::Key::returnKey) {
+    } else if (event.keyCode == platform::Key::returnKey ||
+               event.keyCode == platform::Key::keypadEnter) {
         field_->type("\n");
+    } else if (event.keyCode == platform::Key::tab) {
+        field_->type("\t");
     }
 }
 

@@ -82,7 +82,7 @@ class TextReplacerTest : public ::testing::Test {
     int completions = 0;
 };
 
-TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacement) {
+TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacementInOneBatch) {
     field.setText("ok ghbdtn");
     replacer.replace(6, "привет", false, counting());
     EXPECT_THAT(keyboard.events, IsEmpty()); // returns at once
@@ -91,23 +91,17 @@ TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacement) {
     time.settle();
     EXPECT_EQ(field.text(), "ok привет");
     EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}));
-    std::vector<double> pacing = {0.009};
-    for (int i = 0; i < 6; ++i) {
-        pacing.insert(pacing.end(), {0.0009, 0.0018});
-    }
-    pacing.push_back(0.0008);
-    EXPECT_EQ(time.clock.sleeps, pacing);
+    // No pause anywhere: a pause is where the user's next key lands inside the word.
+    EXPECT_THAT(time.clock.sleeps, IsEmpty());
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(keyboard.jobsBegun, 1);
     EXPECT_EQ(keyboard.jobsEnded, 1);
-}
 
-TEST_F(TextReplacerTest, NothingToEraseMeansNoBackspaceAndNoPause) {
+    keyboard.clear();
     field.setText("a");
     replacer.replace(0, "b", false, counting());
     time.settle();
-    EXPECT_EQ(keyboard.events, typed({"b"}));
-    EXPECT_EQ(time.clock.sleeps, std::vector<double>{0.0008});
+    EXPECT_EQ(keyboard.events, typed({"b"})); // nothing to erase: no Backspace
     EXPECT_EQ(field.text(), "ab");
 }
 
@@ -146,17 +140,57 @@ TEST_F(TextReplacerTest, TextGoesInRunsOfTwelveUtf16Units) {
     }
 }
 
-TEST_F(TextReplacerTest, ReturnFollowsTheText) {
-    field.setText("ghbdtn");
-    replacer.replace(6, "привет", true, counting());
+TEST_F(TextReplacerTest, TheKeyThatEndedTheWordFollowsTheTextWithItsModifiers) {
+    constexpr platform::ModifierFlags shift = platform::Modifier::shift;
+    struct Case {
+        const char* name;
+        std::optional<TrailingKey> then;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"Return", TrailingKey{platform::Key::returnKey, 0}, "привет\n"},
+        {"Shift+Return", TrailingKey{platform::Key::returnKey, shift}, "привет\n"},
+        {"keypad Enter", TrailingKey{platform::Key::keypadEnter, 0}, "привет\n"},
+        {"Tab", TrailingKey{platform::Key::tab, 0}, "привет\t"},
+    };
+    for (const auto& c : cases) {
+        keyboard.clear();
+        field.setText("ghbdtn");
+        replacer.replace(6, "привет", c.then, counting());
+        time.settle();
+        const Events trailing = {PostedEvent::key(c.then->keyCode, true, c.then->flags),
+                                 PostedEvent::key(c.then->keyCode, false, c.then->flags)};
+        EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}) + trailing) << c.name;
+        EXPECT_EQ(field.text(), c.screen) << c.name;
+    }
+    EXPECT_THAT(time.clock.sleeps, IsEmpty());
+    EXPECT_EQ(completions, 4);
+
+    // The old form: a plain Return.
+    keyboard.clear();
+    replacer.replace(0, "", true, counting());
     time.settle();
-    const Events returnKey = {PostedEvent::key(36, true), PostedEvent::key(36, false)};
-    EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}) + returnKey);
-    ASSERT_GE(time.clock.sleeps.size(), 3u);
-    EXPECT_THAT(std::vector(time.clock.sleeps.end() - 3, time.clock.sleeps.end()),
-                ElementsAre(0.0008, 0.0018, 0.0009));
-    EXPECT_EQ(field.text(), "привет\n");
+    EXPECT_EQ(keyboard.events, (Events{PostedEvent::key(36, true), PostedEvent::key(36, false)}));
+}
+
+TEST_F(TextReplacerTest, ACancelledReplacementTypesNothingUnlessItHasStarted) {
+    field.setText("ghbdtn ");
+    replacer.replace(7, "привет ", false, counting());
+    replacer.cancelPending(); // a click before the job ran
+    time.settle();
+    EXPECT_THAT(keyboard.events, IsEmpty());
+    EXPECT_EQ(field.text(), "ghbdtn ");
     EXPECT_EQ(completions, 1);
+    EXPECT_THAT(log.messages(),
+                ElementsAre("synth: замена отменена: курсор сдвинулся до её начала"));
+
+    // Positive control, and a cancel after the job ran changes nothing.
+    replacer.replace(7, "привет ", false, counting());
+    time.settle();
+    replacer.cancelPending();
+    time.settle();
+    EXPECT_EQ(field.text(), "привет ");
+    EXPECT_EQ(completions, 2);
 }
 
 TEST_F(TextReplacerTest, RefusedJobsTypeNothingButComplete) {

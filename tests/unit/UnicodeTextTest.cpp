@@ -21,6 +21,7 @@ TEST(UnicodeText, MalformedBytesStandAloneAndAreKept) {
     ASSERT_EQ(parts.size(), 4u);
     EXPECT_EQ(toLower(bad), bad);
     EXPECT_TRUE(isValidUtf8("ёлка"));
+    EXPECT_EQ(scalars(bad).size(), 4u); // one U+FFFD per malformed byte
 }
 
 TEST(UnicodeText, ScalarsAndUtf16Units) {

@@ -2,27 +2,28 @@
 
 namespace qz::platform::x11 {
 
-void SyntheticLedger::record(unsigned keycode, bool press, bool optional) {
+void SyntheticLedger::record(unsigned keycode, bool press, bool optional, bool replayed) {
     const double now = clock_.now();
     std::lock_guard lock(mutex_);
     dropExpired(now);
-    entries_.push_back({keycode, press, optional, now});
+    entries_.push_back({keycode, press, optional, replayed, now});
 }
 
-bool SyntheticLedger::claim(unsigned keycode, bool press) {
+Claim SyntheticLedger::claimKind(unsigned keycode, bool press) {
     const double now = clock_.now();
     std::lock_guard lock(mutex_);
     dropExpired(now);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->keycode == keycode && it->press == press) {
+            const Claim kind = it->replayed ? Claim::replayed : Claim::own;
             entries_.erase(entries_.begin(), it + 1);
-            return true;
+            return kind;
         }
         if (!it->optional) {
-            return false;
+            return Claim::notOurs;
         }
     }
-    return false;
+    return Claim::notOurs;
 }
 
 void SyntheticLedger::dropExpired(double now) {

@@ -6,7 +6,9 @@
 // client's events, so our events arrive in record order; the user's come in
 // between and do not match. Records nobody claims expire. An event the server
 // may drop (releasing a key another device holds) is recorded as optional, so a
-// missing one does not hold up the records behind it.
+// missing one does not hold up the records behind it. The user's keys that were
+// held during a replacement and are delivered afterwards go through XTest too:
+// they are recorded as replayed, and stay the user's typing.
 
 #include "platform/Clock.h"
 
@@ -15,6 +17,8 @@
 
 namespace qz::platform::x11 {
 
+enum class Claim { notOurs, own, replayed };
+
 class SyntheticLedger {
   public:
     static constexpr double lifetime = 0.5;
@@ -22,15 +26,18 @@ class SyntheticLedger {
     explicit SyntheticLedger(const platform::Clock& clock) : clock_(clock) {}
 
     // Called (from any thread) right before the event is sent.
-    void record(unsigned keycode, bool press, bool optional = false);
-    // True when the event is the oldest record, which is then consumed.
-    bool claim(unsigned keycode, bool press);
+    void record(unsigned keycode, bool press, bool optional = false, bool replayed = false);
+    // Whether the event is the oldest record (then consumed), and of which kind.
+    Claim claimKind(unsigned keycode, bool press);
+    // True when the event is the oldest record and was typed by us, not replayed.
+    bool claim(unsigned keycode, bool press) { return claimKind(keycode, press) == Claim::own; }
 
   private:
     struct Entry {
         unsigned keycode;
         bool press;
         bool optional;
+        bool replayed;
         double time;
     };
     void dropExpired(double now);

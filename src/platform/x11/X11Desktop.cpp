@@ -22,7 +22,8 @@ namespace {
 class Desktop final : public X11Desktop {
   public:
     Desktop(MainQueue& mainQueue, Clock& clock, const std::filesystem::path& resourcesDir)
-        : ledger_(clock), session_(mainQueue), hook_(session_, ledger_), keyboard_(ledger_, clock),
+        : ledger_(clock), session_(mainQueue), hook_(session_, ledger_),
+          keyboard_(ledger_, clock, {}, [this] { return accessibility_.isSecureInputEnabled(); }),
           sources_(session_, &translator_), accessibility_(std::make_unique<ForeignGrabDetector>()),
           clipboard_(mainQueue), workspace_(mainQueue), sound_(resourcesDir) {
         // Before the applications are asked: Qt and Chromium show a password field's role

@@ -7,6 +7,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <string_view>
 
 namespace qz::platform::x11 {
 namespace {
@@ -34,12 +36,87 @@ X11InputHook::X11InputHook(X11Session& session, SyntheticLedger& ledger)
               handler_->handleUnseenTyping();
           }
       }) {
+    hold_ = std::make_unique<KeyHold>(holdPort(), session.mainQueue());
     session_.addListener(this);
 }
 
 X11InputHook::~X11InputHook() {
     stop();
+    hold_.reset();
     session_.removeListener(this);
+}
+
+KeyHold::Port X11InputHook::holdPort() {
+    KeyHold::Port port;
+    port.grab = [this] { return grabKeyboardDevices(); };
+    port.ungrab = [this] { ungrabKeyboardDevices(); };
+    port.send = [this](unsigned keycode, bool press, bool replayed) {
+        Display* dpy = session_.display();
+        if (dpy == nullptr) {
+            return;
+        }
+        // Optional: the server drops a release of a key the master no longer holds.
+        ledger_.record(keycode, press, true, replayed);
+        XTestFakeKeyEvent(dpy, keycode, press ? True : False, CurrentTime);
+    };
+    port.flush = [this] {
+        if (Display* dpy = session_.display()) {
+            XFlush(dpy);
+        }
+    };
+    port.isModifier = [this](unsigned keycode) { return modifiersOfKey(keycode) != 0; };
+    return port;
+}
+
+bool X11InputHook::grabKeyboardDevices() {
+    Display* dpy = session_.display();
+    if (dpy == nullptr) {
+        return false;
+    }
+    // Only physical slaves: a grab of the XTEST device would take our own keys, and any
+    // master or core grab too. Asynchronous: a synchronous slave grab loses the keys
+    // queued while frozen when it ends.
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XISetMask(bits, XI_KeyRelease);
+    XIEventMask mask{XIAllDevices, sizeof bits, bits};
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+        const XIDeviceInfo& d = devices[i];
+        const std::string_view name = d.name != nullptr ? d.name : "";
+        if (d.use != XISlaveKeyboard || !d.enabled || xtestDevices_.contains(d.deviceid) ||
+            name.find("XTEST") != std::string_view::npos) {
+            continue;
+        }
+        mask.deviceid = d.deviceid;
+        if (XIGrabDevice(dpy, d.deviceid, session_.root(), CurrentTime, None, XIGrabModeAsync,
+                         XIGrabModeAsync, False, &mask) == Success) {
+            grabbedDevices_.insert(d.deviceid);
+        }
+    }
+    if (devices != nullptr) {
+        XIFreeDeviceInfo(devices);
+    }
+    return !grabbedDevices_.empty();
+}
+
+void X11InputHook::ungrabKeyboardDevices() {
+    Display* dpy = session_.display();
+    for (const int id : grabbedDevices_) {
+        if (dpy != nullptr) {
+            XIUngrabDevice(dpy, id, CurrentTime);
+        }
+    }
+    grabbedDevices_.clear();
+}
+
+bool X11InputHook::holdKeys() {
+    return handler_ != nullptr && installed_ && hold_->begin();
+}
+
+void X11InputHook::releaseHeldKeys() {
+    hold_->end();
 }
 
 bool X11InputHook::start(platform::InputHandler& handler) {
@@ -105,6 +182,7 @@ bool X11InputHook::install() {
 }
 
 void X11InputHook::uninstall() {
+    hold_->abandon();
     if (installed_) {
         selectRawEvents(false);
     }
@@ -138,7 +216,9 @@ bool X11InputHook::selectRawEvents(bool on) {
 }
 
 void X11InputHook::grabFixedKeys() {
-    for (const auto key : {Key::returnKey, Key::keypadEnter}) {
+    // Tab too: after a wrong-layout word it is pressed after the new word, since it may
+    // move the focus away from the word.
+    for (const auto key : {Key::returnKey, Key::keypadEnter, Key::tab}) {
         for (const unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
             if (!grabs_->grab(xKeycodeOf(key), mods, true)) {
                 qzLog("x11: клавиша " + std::to_string(key) +
@@ -218,6 +298,13 @@ void X11InputHook::onEvent(XEvent& event) {
         event.xcookie.data == nullptr) {
         return;
     }
+    if (event.xcookie.evtype == XI_KeyPress || event.xcookie.evtype == XI_KeyRelease) {
+        const auto* held = static_cast<const XIDeviceEvent*>(event.xcookie.data);
+        // Only our device grabs deliver these, also in the moment after an ungrab.
+        hold_->onGrabbedKey(static_cast<unsigned>(held->detail),
+                            event.xcookie.evtype == XI_KeyPress, (held->flags & XIKeyRepeat) != 0);
+        return;
+    }
     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
     switch (event.xcookie.evtype) {
     case XI_RawKeyPress:
@@ -248,7 +335,12 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
     if (handler_ == nullptr || !installed_) {
         return;
     }
-    const bool own = xtestDevices_.contains(sourceId) && ledger_.claim(keycode, press);
+    const bool fromXTest = xtestDevices_.contains(sourceId);
+    // A replayed key is the user's, held during a replacement and pressed now.
+    const bool own = fromXTest && ledger_.claimKind(keycode, press) == Claim::own;
+    if (!fromXTest) {
+        hold_->noteKey(keycode, press);
+    }
     if (const unsigned keyMods = modifiersOfKey(keycode); keyMods != 0) {
         handleModifierKey(keycode, keyMods, press, own);
         return;

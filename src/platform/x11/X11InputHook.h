@@ -8,9 +8,14 @@
 // the handler decides at the raw press, and the grabbed press that follows is
 // replayed to the application or dropped accordingly. So each press reaches the
 // handler once. Our own synthetic events are recognised through the ledger.
+// While a replacement is typed, the physical keyboards are held (KeyHold): their
+// keys come to this connection through a device grab and are pressed again
+// through XTest afterwards, recorded in the ledger as replayed, so they reach
+// the handler as the user's typing when they come back as raw events.
 
 #include "platform/InputHook.h"
 #include "platform/x11/AutorepeatGuard.h"
+#include "platform/x11/KeyHold.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11Session.h"
@@ -21,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace qz::platform::x11 {
 
@@ -36,6 +42,8 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     void enable() override;
     void setEscapeConsumable(bool consumable) override;
     bool setHotkey(std::optional<platform::Hotkey> hotkey) override;
+    bool holdKeys() override;
+    void releaseHeldKeys() override;
 
   private:
     struct Decision {
@@ -48,6 +56,9 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     void onDisconnected() override;
     void onKeymapReloaded() override;
 
+    KeyHold::Port holdPort();
+    bool grabKeyboardDevices();
+    void ungrabKeyboardDevices();
     bool install();
     void uninstall();
     bool selectRawEvents(bool on);
@@ -76,6 +87,8 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     std::optional<platform::Hotkey> hotkey_;
     std::map<unsigned, unsigned> heldModifierKeys_; // keycode → modifier bits it sets
     XkbStatePtr scratch_;                           // for modifiersOfKey
+    std::set<int> grabbedDevices_;                  // physical keyboards held now
+    std::unique_ptr<KeyHold> hold_;
 };
 
 } // namespace qz::platform::x11

@@ -2,6 +2,7 @@
 
 #include "log/Log.h"
 #include "platform/x11/KeyCodeMap.h"
+#include "text/UnicodeText.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -14,71 +15,27 @@
 namespace qz::platform::x11 {
 namespace {
 
-namespace Key = platform::Key;
 namespace Mod = platform::Modifier;
 
-constexpr double pollStep = 0.003;
+// X keycodes (evdev code + 8) of the modifier keys pressed for a shortcut.
+namespace XKey {
+constexpr unsigned leftShift = 50;
+constexpr unsigned leftControl = 37;
+constexpr unsigned leftAlt = 64;
+} // namespace XKey
+
 constexpr double barrierWait = 0.3;
-
-unsigned xKeycodeOf(platform::KeyCode key) {
-    return KeyCodeMap::xKeycode(key).value_or(0);
-}
-
-// The word boundaries whose press starts a job.
-const std::vector<unsigned>& triggerKeys() {
-    static const std::vector<unsigned> keys = {xKeycodeOf(Key::space), xKeycodeOf(Key::returnKey),
-                                               xKeycodeOf(Key::tab), xKeycodeOf(Key::keypadEnter),
-                                               xKeycodeOf(Key::escape)};
-    return keys;
-}
-
-const std::vector<unsigned>& modifierKeys() {
-    // Shift, Control, Option (Alt, AltGr) and Command (Super), left and right.
-    static const std::vector<unsigned> keys = [] {
-        std::vector<unsigned> out;
-        for (const platform::KeyCode mac : {56, 60, 59, 62, 58, 61, 55, 54}) {
-            out.push_back(xKeycodeOf(mac));
-        }
-        out.push_back(92 /* <LVL3>, the third-level shift of evdev keymaps */);
-        return out;
-    }();
-    return keys;
-}
 
 bool isDown(const char keys[32], unsigned keycode) {
     return keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
 }
 
-// The Unicode scalars of UTF-8 text; malformed bytes are skipped.
-std::vector<char32_t> scalarsOf(const std::string& text) {
-    std::vector<char32_t> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const int length = b < 0x80           ? 1
-                           : (b >> 5) == 0x6  ? 2
-                           : (b >> 4) == 0xE  ? 3
-                           : (b >> 3) == 0x1E ? 4
-                                              : 0;
-        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-            ++i;
-            continue;
-        }
-        char32_t c = length == 1 ? b : b & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            c = (c << 6) |
-                (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3F);
-        }
-        out.push_back(c);
-        i += static_cast<std::size_t>(length);
-    }
-    return out;
-}
-
 } // namespace
 
 X11SyntheticKeyboard::X11SyntheticKeyboard(SyntheticLedger& ledger, platform::Clock& clock,
-                                           std::string displayName)
-    : ledger_(ledger), clock_(clock), displayName_(std::move(displayName)) {}
+                                           std::string displayName, GrabCheck keyboardGrabbed)
+    : ledger_(ledger), clock_(clock), displayName_(std::move(displayName)),
+      keyboardGrabbed_(std::move(keyboardGrabbed)) {}
 
 X11SyntheticKeyboard::~X11SyntheticKeyboard() {
     if (inJob_) {
@@ -149,15 +106,19 @@ bool X11SyntheticKeyboard::beginJob() {
         keys_ = std::make_unique<XkbCharacterKeys>(fetched.keymap);
         keymapStale_ = !fetched.keymap;
     }
-    waitForReleasedKeys();
-    if (!keyboardFree()) {
+    // No waiting for the trigger key's release, and no grab held across a round trip:
+    // every pause lets the user's next key land inside the replacement, and a probe that
+    // holds the keyboard for a round trip takes the key typed meanwhile.
+    if (keyboardGrabbed_ && keyboardGrabbed_()) {
+        qzLog("synth: клавиатура захвачена другой программой");
         return false;
     }
     selectRawKeys(true);
-    releaseHeldModifiers();
+    releaseKeysDown();
     readKeyboardState();
     groupToRestore_.reset();
     lastSent_.reset();
+    groupSensitivePending_ = false;
     heldByUs_.clear();
     inJob_ = true;
     return !display_->lost();
@@ -192,13 +153,13 @@ void X11SyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
     // Command shortcuts are Control shortcuts here (copy is Ctrl+C).
     std::vector<unsigned> mods;
     if ((flags & Mod::shift) != 0) {
-        mods.push_back(xKeycodeOf(Key::leftShift));
+        mods.push_back(XKey::leftShift);
     }
     if ((flags & (Mod::control | Mod::command)) != 0) {
-        mods.push_back(xKeycodeOf(59));
+        mods.push_back(XKey::leftControl);
     }
     if ((flags & Mod::option) != 0) {
-        mods.push_back(xKeycodeOf(58));
+        mods.push_back(XKey::leftAlt);
     }
     if (down) {
         for (const unsigned m : mods) {
@@ -211,7 +172,7 @@ void X11SyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
             sendKey(*it, false);
         }
     }
-    XFlush(display_->get());
+    // Sent with the rest of the job at endJob: one batch.
 }
 
 void X11SyntheticKeyboard::postText(const std::string& run, bool down) {
@@ -219,10 +180,12 @@ void X11SyntheticKeyboard::postText(const std::string& run, bool down) {
     if (!down || !ensureConnected()) {
         return;
     }
-    for (const char32_t c : scalarsOf(run)) {
-        typeCharacter(c);
+    for (const auto& scalar : text::scalars(run)) {
+        if (scalar.value != U'\uFFFD' || scalar.bytes.size() > 1) { // a malformed byte: nothing to type
+            typeCharacter(scalar.value);
+        }
     }
-    XFlush(display_->get());
+    groupSensitivePending_ = true;
 }
 
 void X11SyntheticKeyboard::typeCharacter(char32_t c) {
@@ -334,9 +297,11 @@ void X11SyntheticKeyboard::sendKey(unsigned keycode, bool press, bool optional) 
 }
 
 void X11SyntheticKeyboard::barrier() {
-    if (!lastSent_ || !display_ || display_->lost()) {
+    // Backspaces and the like read the same in every group: nothing to wait for.
+    if (!groupSensitivePending_ || !lastSent_ || !display_ || display_->lost()) {
         return;
     }
+    groupSensitivePending_ = false;
     Display* dpy = display_->get();
     XFlush(dpy);
     const double deadline = clock_.now() + barrierWait;
@@ -382,62 +347,18 @@ void X11SyntheticKeyboard::selectRawKeys(bool on) {
     XISelectEvents(display_->get(), display_->root(), &events, 1);
 }
 
-void X11SyntheticKeyboard::waitForReleasedKeys() {
-    // Typing while the user still holds the trigger key loses presses; a held modifier
-    // changes what every key types, and a release we send for a key held on another
-    // device is dropped by the server, so modifiers get longer.
-    const double start = clock_.now();
-    while (!display_->lost()) {
-        char keys[32] = {};
-        XQueryKeymap(display_->get(), keys);
-        const auto anyDown = [&](const std::vector<unsigned>& list) {
-            return std::any_of(list.begin(), list.end(),
-                               [&](unsigned k) { return isDown(keys, k); });
-        };
-        const double waited = clock_.now() - start;
-        const bool waitTrigger = waited < releaseWait && anyDown(triggerKeys());
-        const bool waitModifier = waited < modifierReleaseWait && anyDown(modifierKeys());
-        if (!waitTrigger && !waitModifier) {
-            return;
-        }
-        clock_.sleepFor(pollStep);
-    }
-}
-
-void X11SyntheticKeyboard::releaseHeldModifiers() {
+void X11SyntheticKeyboard::releaseKeysDown() {
+    // Measured: a key the user still holds stays down on the master (also when a grab
+    // holds the keyboard it is on): our press of it is swallowed, and a held Shift
+    // capitalises what we type. An XTest release lets go of it on the master even
+    // when another device holds it; the user's own release later is then dropped.
     char keys[32] = {};
     XQueryKeymap(display_->get(), keys);
-    for (const unsigned k : modifierKeys()) {
-        if (isDown(keys, k)) {
-            // Held on another device the server may drop this release: optional.
-            sendKey(k, false, true);
+    for (unsigned keycode = 8; keycode < 256; ++keycode) {
+        if (isDown(keys, keycode)) {
+            sendKey(keycode, false, true);
         }
     }
-}
-
-bool X11SyntheticKeyboard::keyboardFree() {
-    // Our own hook holds a grab for a moment while it decides about a key; another
-    // program's grab (a password prompt, a screen locker) lasts.
-    Display* dpy = display_->get();
-    const double deadline = clock_.now() + grabWait;
-    while (!display_->lost()) {
-        const int status =
-            XGrabKeyboard(dpy, display_->root(), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        if (status == GrabSuccess) {
-            XUngrabKeyboard(dpy, CurrentTime);
-            XFlush(dpy);
-            return true;
-        }
-        if (status != AlreadyGrabbed && status != GrabFrozen) {
-            return true; // cannot tell; do not refuse for it
-        }
-        if (clock_.now() >= deadline) {
-            qzLog("synth: клавиатура захвачена другой программой");
-            return false;
-        }
-        clock_.sleepFor(pollStep);
-    }
-    return false;
 }
 
 void X11SyntheticKeyboard::readKeyboardState() {

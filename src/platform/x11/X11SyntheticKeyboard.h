@@ -7,7 +7,10 @@
 // before put back at the end of the job); a character on no key is given a
 // spare keycode, which keeps that mapping until the next job (applications look
 // the mapping up only when the key arrives). Every event is entered in the
-// ledger first, so the hook knows it as ours.
+// ledger first, so the hook knows it as ours. A job goes out as one batch: the
+// events are buffered and flushed once at endJob (a group switch in the middle
+// waits for the keys before it, as the group applies at once and keys only when
+// the server takes them in).
 
 #include "platform/Clock.h"
 #include "platform/SyntheticKeyboard.h"
@@ -16,6 +19,7 @@
 #include "platform/x11/XkbCharacterKeys.h"
 #include "platform/x11/XkbServerKeymap.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -27,18 +31,16 @@ namespace qz::platform::x11 {
 
 class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
   public:
-    // How long beginJob waits for the trigger key and for held modifiers to be released
-    // (well within the engine's 1.2 s limit for a replacement), and for a grab of our own
-    // to end.
-    static constexpr double releaseWait = 0.3;
-    static constexpr double modifierReleaseWait = 0.6;
-    static constexpr double grabWait = 0.15;
     // Applications need this long to take in a changed key mapping.
     static constexpr double remapPause = 0.02;
 
+    // Whether another program holds the keyboard; asked once per job. The program shares
+    // one probe (cached briefly) with the secure-input check, so a job probes once.
+    using GrabCheck = std::function<bool()>;
+
     // An empty display name means $DISPLAY.
     X11SyntheticKeyboard(SyntheticLedger& ledger, platform::Clock& clock,
-                         std::string displayName = {});
+                         std::string displayName = {}, GrabCheck keyboardGrabbed = {});
     ~X11SyntheticKeyboard() override;
 
     bool beginJob() override;
@@ -50,9 +52,8 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     bool ensureConnected();
     // Reads what the server sent; notes keymap changes.
     void drainEvents();
-    bool keyboardFree();
-    void waitForReleasedKeys();
-    void releaseHeldModifiers();
+    // Lets go of every key down on the master (held by the user or left by anyone).
+    void releaseKeysDown();
     void readKeyboardState();
     void sendKey(unsigned keycode, bool press, bool optional = false);
     void typeCharacter(char32_t c);
@@ -68,6 +69,7 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     SyntheticLedger& ledger_;
     platform::Clock& clock_;
     std::string displayName_;
+    GrabCheck keyboardGrabbed_;
     std::unique_ptr<X11Display> display_;
     XkbServerKeymap serverKeymap_;
     std::unique_ptr<XkbCharacterKeys> keys_;
@@ -82,6 +84,8 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     // Spare keycodes mapped by us (keycode, keysym), the latest last.
     std::vector<std::pair<unsigned, unsigned long>> spares_;
     std::optional<std::pair<unsigned, bool>> lastSent_;
+    // A key whose meaning depends on the group was sent since the last barrier.
+    bool groupSensitivePending_ = false;
     std::multiset<unsigned> heldByUs_;
 };
 

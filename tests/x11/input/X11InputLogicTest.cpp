@@ -3,6 +3,7 @@
 
 #include "fakes/VirtualTime.h"
 #include "platform/x11/AutorepeatGuard.h"
+#include "platform/x11/KeyHold.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/XkbCharacterKeys.h"
 #include "platform/x11/XkbRulesNames.h"
@@ -37,6 +38,135 @@ TEST(SyntheticLedgerTest, RecordsExpireAndOptionalOnesMayGoMissing) {
     ledger.record(38, false);
     clock.set(clock.now() + SyntheticLedger::lifetime + 0.01);
     EXPECT_FALSE(ledger.claim(38, false));
+}
+
+TEST(SyntheticLedgerTest, ReplayedKeysAreTheUsers) {
+    fakes::VirtualClock clock;
+    SyntheticLedger ledger(clock);
+    ledger.record(55, true, true, true);
+    ledger.record(55, false, true, true);
+    ledger.record(22, true);
+    EXPECT_EQ(ledger.claimKind(55, true), Claim::replayed);
+    EXPECT_FALSE(ledger.claim(55, false)); // consumed, but not typed by us
+    EXPECT_EQ(ledger.claimKind(22, true), Claim::own);
+    EXPECT_EQ(ledger.claimKind(22, true), Claim::notOurs);
+}
+
+// The physical keyboard's keys during a replacement, in virtual time; the port records
+// what would go to the server.
+class KeyHoldTest : public ::testing::Test {
+  protected:
+    static constexpr unsigned shift = 50, space = 65, v = 55, b = 56;
+
+    KeyHold::Port port() {
+        KeyHold::Port p;
+        p.grab = [this] {
+            ++grabs;
+            return devices;
+        };
+        p.ungrab = [this] { ++ungrabs; };
+        p.send = [this](unsigned keycode, bool press, bool replayed) {
+            sent += (replayed ? "" : "own ") + std::to_string(keycode) + (press ? "+ " : "- ");
+        };
+        p.flush = [] {};
+        p.isModifier = [](unsigned keycode) { return keycode == shift; };
+        return p;
+    }
+
+    fakes::VirtualTime time;
+    bool devices = true;
+    int grabs = 0;
+    int ungrabs = 0;
+    std::string sent;
+    KeyHold hold{port(), time.mainQueue};
+};
+
+TEST_F(KeyHoldTest, HeldKeysArePressedAfterwardsInOrderAndTheGrabEndsWhenAllAreUp) {
+    hold.noteKey(space, true); // the Space that ended the word
+    ASSERT_TRUE(hold.begin());
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedKey(space, false, false); // taken by the grab: released through XTest
+    hold.onGrabbedKey(v, false, false);
+    hold.onGrabbedKey(b, true, false);
+    hold.onGrabbedKey(b, true, true); // a repeat: the XTEST device repeats by itself
+    EXPECT_EQ(sent, "");
+    hold.end();
+    EXPECT_EQ(sent, "55+ 65- 55- 56+ ");
+    EXPECT_EQ(ungrabs, 0); // b is still down: later keys go straight through
+    hold.onGrabbedKey(b, false, false);
+    EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- ");
+    // The grab ends only after a quiet moment: a key then re-arms it.
+    time.advance(KeyHold::quietBeforeUngrab * 0.9);
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedKey(v, false, false);
+    time.advance(KeyHold::quietBeforeUngrab * 0.9);
+    EXPECT_EQ(ungrabs, 0);
+    time.advance(KeyHold::quietBeforeUngrab * 0.2);
+    EXPECT_EQ(ungrabs, 1);
+    EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- 55+ 55- ");
+    EXPECT_FALSE(hold.isGrabbed());
+    // Sent to us before the server took in the ungrab: not lost, typed as a tap.
+    hold.onGrabbedKey(v, true, false);
+    EXPECT_EQ(sent, "55+ 65- 55- 56+ 56- 55+ 55- 55+ 55- ");
+}
+
+TEST_F(KeyHoldTest, AShiftHeldAcrossTheReplacementIsHeldAgain) {
+    hold.noteKey(shift, true);
+    ASSERT_TRUE(hold.begin());
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedKey(v, false, false);
+    hold.end();
+    // Pressed again before the held keys (which were typed with it), as our own event.
+    EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- ");
+    EXPECT_TRUE(hold.isGrabbed());
+    hold.onGrabbedKey(shift, false, false);
+    EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- 50- ");
+    time.advance(KeyHold::quietBeforeUngrab);
+    EXPECT_FALSE(hold.isGrabbed());
+
+    // A Shift pressed just before the grab took effect, seen after the hold began.
+    sent.clear();
+    ASSERT_TRUE(hold.begin());
+    hold.noteKey(shift, true);
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedKey(v, false, false);
+    hold.onGrabbedKey(shift, false, false);
+    hold.end();
+    EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- 50- ");
+    time.advance(KeyHold::quietBeforeUngrab);
+    EXPECT_FALSE(hold.isGrabbed());
+}
+
+TEST_F(KeyHoldTest, NoDeviceNoHoldAndEveryPathLetsGo) {
+    devices = false;
+    EXPECT_FALSE(hold.begin());
+    devices = true;
+
+    // The replacement never ends: the hold does after a second.
+    ASSERT_TRUE(hold.begin());
+    hold.onGrabbedKey(v, true, false);
+    time.advance(KeyHold::maxHold + 0.01);
+    EXPECT_EQ(sent, "55+ ");
+    // Typing on through the grab keeps it; a key held for ever with nothing else is let
+    // go, and the key we pressed is released.
+    for (int i = 0; i < 3; ++i) {
+        time.advance(KeyHold::maxPassThrough * 0.6);
+        hold.onGrabbedKey(b, true, false);
+        hold.onGrabbedKey(b, false, false);
+    }
+    EXPECT_TRUE(hold.isGrabbed());
+    sent = "55+ ";
+    time.advance(KeyHold::maxPassThrough);
+    EXPECT_EQ(sent, "55+ own 55- ");
+    EXPECT_FALSE(hold.isGrabbed());
+
+    // Shutdown in the middle of a hold.
+    sent.clear();
+    ASSERT_TRUE(hold.begin());
+    hold.onGrabbedKey(b, true, false);
+    hold.abandon();
+    EXPECT_EQ(sent, "56+ own 56- ");
+    EXPECT_EQ(ungrabs, 2); // one per hold that grabbed
 }
 
 class AutorepeatGuardTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 // synthetic typing into a real window, and surviving a lost server.
 
 #include "platform/SteadyClock.h"
+#include "platform/x11/ForeignGrabDetector.h"
 #include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/X11InputHook.h"
@@ -132,7 +133,9 @@ class X11InputTest : public ::testing::Test {
     X11InputSources sources{session};
     RecordingHandler handler;
     X11InputHook hook{session, ledger};
-    X11SyntheticKeyboard keyboard{ledger, clock, xvfb.display()};
+    ForeignGrabDetector grabs{xvfb.display()};
+    X11SyntheticKeyboard keyboard{ledger, clock, xvfb.display(),
+                                  [this] { return grabs.isKeyboardGrabbed(); }};
     X11Typist typist{xvfb.display()};
     X11TestWindow window{xvfb.display()};
     std::unique_ptr<platform::FdWatch> windowWatch;
@@ -395,11 +398,27 @@ TEST_F(X11InputTest, ThirdLevelAndKeylessCharactersAreTypedToo) {
     EXPECT_TRUE(handler.of(Seen::down, false).empty());
 }
 
+TEST_F(X11InputTest, KeysTheUserStillHoldsChangeNothingWeTypeAndDoNotStick) {
+    startHook();
+    // A letter held down (rollover) would swallow our press of the same key; a held
+    // Shift would capitalise our text. Neither waits for the user's release.
+    typist.key(Kc::n, true);
+    typist.key(Kc::shift, true);
+    ASSERT_TRUE(waitFor([&] { return window.text() == "n"; })) << window.text();
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("on", true); }));
+    ASSERT_TRUE(waitFor([&] { return window.text() == "non"; })) << window.text();
+    typist.key(Kc::shift, false);
+    typist.key(Kc::n, false);
+    typist.tap(Kc::a); // nothing stuck: a plain "a"
+    ASSERT_TRUE(waitFor([&] { return window.text() == "nona"; })) << window.text();
+}
+
 TEST_F(X11InputTest, AnotherProgramsGrabStopsTyping) {
     startHook();
     ASSERT_TRUE(typist.grabKeyboard());
     EXPECT_FALSE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
     typist.ungrabKeyboard();
+    std::this_thread::sleep_for(ForeignGrabDetector::reuseFor); // its last answer expires
     EXPECT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
     ASSERT_TRUE(waitFor([&] { return window.text() == "x"; }));
 }
