@@ -181,7 +181,8 @@ void X11SyntheticKeyboard::postText(const std::string& run, bool down) {
         return;
     }
     for (const auto& scalar : text::scalars(run)) {
-        if (scalar.value != U'\uFFFD' || scalar.bytes.size() > 1) { // a malformed byte: nothing to type
+        if (scalar.value != U'\uFFFD' ||
+            scalar.bytes.size() > 1) { // a malformed byte: nothing to type
             typeCharacter(scalar.value);
         }
     }

@@ -416,6 +416,8 @@ TEST_F(X11InputTest, KeysTheUserStillHoldsChangeNothingWeTypeAndDoNotStick) {
 TEST_F(X11InputTest, AnotherProgramsGrabStopsTyping) {
     startHook();
     ASSERT_TRUE(typist.grabKeyboard());
+    // A grab counts once it has outlasted our own grabs' answers.
+    std::this_thread::sleep_for(ForeignGrabDetector::ownGrabGrace + std::chrono::milliseconds(50));
     EXPECT_FALSE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
     typist.ungrabKeyboard();
     std::this_thread::sleep_for(ForeignGrabDetector::reuseFor); // its last answer expires
