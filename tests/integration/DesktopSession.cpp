@@ -41,8 +41,8 @@ std::string activeWindowClass(Display* display) {
 
 } // namespace
 
-DesktopSession::DesktopSession(const std::string& configJson)
-    : x_({.layouts = "us,ru", .windowManager = true, .sessionBus = true}) {
+DesktopSession::DesktopSession(const std::string& configJson, KeyPath keys)
+    : x_({.layouts = "us,ru", .keys = keys, .windowManager = true, .sessionBus = true}) {
     if (!x_.ok()) {
         error_ = "X display: " + x_.error();
         return;
@@ -55,7 +55,7 @@ DesktopSession::DesktopSession(const std::string& configJson)
     if (!configJson.empty()) {
         std::ofstream(home_ / "config/QZ Reraduvu/config.json") << configJson;
     }
-    typist_ = std::make_unique<Typist>(x_.display());
+    typist_ = std::make_unique<Typist>(x_.keyboardDisplay(), x_.display());
     if (!typist_->ok()) {
         error_ = "typist cannot open the display";
     }
