@@ -12,6 +12,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Windows come and go while the scene looks at them: a request about one that
+// has just closed must not end the test process (Xlib's default handler exits).
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 std::string activeWindowClass(Display* display) {
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     Atom type = None;
@@ -43,6 +49,7 @@ std::string activeWindowClass(Display* display) {
 
 DesktopSession::DesktopSession(const std::string& configJson, KeyPath keys)
     : x_({.layouts = "us,ru", .keys = keys, .windowManager = true, .sessionBus = true}) {
+    XSetErrorHandler(ignoreXErrors);
     if (!x_.ok()) {
         error_ = "X display: " + x_.error();
         return;
