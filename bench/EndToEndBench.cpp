@@ -9,6 +9,8 @@
 // By default the keys come from the keyboard of a nested Xnest server (not the
 // XTEST device), as a physical keyboard's do; --xtest types through XTEST on a
 // plain Xvfb, as remote desktops and on-screen keyboards do.
+// --without-program types the same text with nothing converting it: every word
+// must come out as typed, which shows the bed itself loses no key.
 // Exits 1 when any word is garbled, 2 when the bed cannot be set up.
 
 #include "BenchCorpus.h"
@@ -142,7 +144,12 @@ std::multiset<std::string> keysOf(const std::string& text) {
         if (it != cyrillic.end()) {
             keys.insert(std::string(1, it->second));
         } else if (n == 1) {
-            keys.insert(std::string(1, static_cast<char>(std::tolower(lead))));
+            // Shift's level of a punctuation key is the same key.
+            static const std::string shifted = "{}:\"<>?~";
+            static const std::string plain = "[];',./`";
+            const auto at = shifted.find(static_cast<char>(lead));
+            keys.insert(std::string(
+                1, at != std::string::npos ? plain[at] : static_cast<char>(std::tolower(lead))));
         } else {
             keys.insert(ch);
         }
@@ -294,19 +301,23 @@ double percentile(std::vector<double> v, double q) {
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest] [--words N] [--speeds 20,30,50]\n");
+    std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest] [--without-program] [--words N] "
+                         "[--speeds 20,30,50]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     bool xtest = false;
+    bool withProgram = true;
     std::size_t wordCount = 300;
     std::vector<double> speeds = {20, 30, 50};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--xtest") {
             xtest = true;
+        } else if (arg == "--without-program") {
+            withProgram = false;
         } else if (arg == "--words" && i + 1 < argc) {
             wordCount = static_cast<std::size_t>(std::atoi(argv[++i]));
         } else if (arg == "--speeds" && i + 1 < argc) {
@@ -341,19 +352,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     qz::testing::X11TestWindow window(session.x().display());
-    if (!window.show() || !session.startProgram()) {
-        std::fprintf(stderr, "no test window, or the program did not start\n");
+    if (!window.show()) {
+        std::fprintf(stderr, "no test window\n");
+        return 2;
+    }
+    if (withProgram && !session.startProgram()) {
+        std::fprintf(stderr, "the program did not start:\n%s\n", session.log().c_str());
         return 2;
     }
     auto& typist = session.typist();
-    std::printf("end to end, keys through %s, %zu words of mixed Russian/English text\n",
-                xtest ? "XTEST (plain Xvfb)" : "a non-XTEST keyboard (Xnest in Xvfb)", [&] {
-                    std::size_t n = 0;
-                    for (const auto& r : runs) {
-                        n += r.size();
-                    }
-                    return n;
-                }());
+    std::printf(
+        "end to end, keys through %s, %zu words of mixed Russian/English text%s\n",
+        xtest ? "XTEST (plain Xvfb)" : "a non-XTEST keyboard (Xnest in Xvfb)",
+        [&] {
+            std::size_t n = 0;
+            for (const auto& r : runs) {
+                n += r.size();
+            }
+            return n;
+        }(),
+        withProgram ? "" : ", the program NOT running");
     std::size_t garbled = 0;
     for (const double speed : speeds) {
         typist.selectGroup(0);
