@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -187,6 +188,7 @@ bool XvfbSession::startBus() {
     runtimeDir_ = ::mkdtemp(runtimeTemplate) != nullptr ? runtimeTemplate : "";
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::setenv("DISPLAY", display_.c_str(), 1);
         if (!runtimeDir_.empty()) {
             ::setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
@@ -283,6 +285,8 @@ pid_t XvfbSession::launch(const std::vector<std::string>& argv, const std::vecto
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        // Should the test process die without its destructors, its servers go too.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         for (auto& e : extra) {
             ::putenv(e.data());
         }
