@@ -144,8 +144,10 @@ TEST_F(Desktop, ExtraHotkeyConvertsAndNeverReachesTheApplication) {
     EXPECT_EQ(session_->finishApplication(), "привет\n");
 }
 
-// Autorepeat differs by path: through XTEST the server repeats the held key;
-// through Xnest both servers may repeat it.
+// Autorepeat differs by path. Through XTEST the server repeats the held key
+// itself. Xnest leaves repeating to the outer server and passes each repeat on
+// as a release and a new press (measured: 9 presses and 9 releases reach a
+// window in the nested server for a key held 0.9 s).
 class HeldKey : public BothKeyPaths {};
 
 INSTANTIATE_TEST_SUITE_P(Xtest, HeldKey, ::testing::Values(KeyPath::xtest));
