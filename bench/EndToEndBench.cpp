@@ -1,17 +1,32 @@
-// End to end under a private X server: the program converting words typed by
-// a simulated user into a plain X window. Latency from the release of Space to
-// the converted word being complete in the window, and the fastest steady
-// typing at which every word still comes out right.
+// End to end under a private X server: a simulated user types mixed Russian
+// and English text from the development corpus without ever switching the
+// layout, so the first word after each change of language comes out on the
+// wrong layout and the program must convert it while the typist goes on at a
+// steady rate with Space rollover. Per speed: words garbled (neither as meant
+// nor as typed), keys lost or duplicated, and the time from the Space press to
+// the converted word complete in the window.
+//
+// By default the keys come from the keyboard of a nested Xnest server (not the
+// XTEST device), as a physical keyboard's do; --xtest types through XTEST on a
+// plain Xvfb, as remote desktops and on-screen keyboards do.
+// --without-program types the same text with nothing converting it: every word
+// must come out as typed, which shows the bed itself loses no key.
+// Exits 1 when any word is garbled, 2 when the bed cannot be set up.
 
-#include "integration/Typist.h"
-#include "logsettings/TestSupport.h"
-#include "x11/XvfbSession.h"
+#include "BenchCorpus.h"
+#include "integration/DesktopSession.h"
 #include "x11/input/X11TestKit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <poll.h>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,108 +34,363 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using namespace std::chrono_literals;
+using qz::testing::TimedKey;
 
-bool waitForText(qz::testing::X11TestWindow& window, const std::string& text, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        window.pump();
-        if (window.text() == text) {
-            return true;
-        }
-        std::this_thread::sleep_for(200us);
+// One word as the user means it, the keys that type it, and what those keys
+// give on the other layout.
+struct Word {
+    std::string meant;
+    std::string keys;
+    std::string twin;
+};
+
+bool cyrillicLetters(const std::string& s) {
+    // Cyrillic letters are two-byte UTF-8 sequences starting with 0xD0 or 0xD1.
+    if (s.empty() || s.size() % 2 != 0) {
+        return false;
     }
-    return false;
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead != 0xD0 && lead != 0xD1) {
+            return false;
+        }
+    }
+    return true;
 }
 
-bool waitForLog(const std::filesystem::path& log, const std::string& line) {
-    for (int i = 0; i < 400; ++i) {
-        std::ifstream in(log);
-        const std::string text(std::istreambuf_iterator<char>(in), {});
-        if (text.find(line) != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
+bool latinLetters(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
     }
-    return false;
+    return out;
+}
+
+// Chunks of 1-3 words taken in turn from Russian and English lines, the words
+// of each chunk in the line's own script.
+std::vector<std::vector<Word>> mixedText(std::size_t wordCount) {
+    const auto ru = qz::bench::loadCorpus("ru");
+    const auto en = qz::bench::loadCorpus("en");
+    if (!ru || !en) {
+        return {};
+    }
+    const auto ruRight = lines(ru->correct);
+    const auto ruWrong = lines(ru->wrong);
+    const auto enRight = lines(en->correct);
+    const auto enWrong = lines(en->wrong);
+    std::vector<std::vector<Word>> chunks;
+    std::size_t words = 0;
+    for (std::size_t i = 0; words < wordCount && i < ruRight.size() && i < enRight.size(); ++i) {
+        for (const bool russian : {true, false}) {
+            const auto meant = qz::bench::tokens(russian ? ruRight[i] : enRight[i]);
+            const auto wrong = qz::bench::tokens(russian ? ruWrong[i] : enWrong[i]);
+            const std::size_t want = 1 + (i + (russian ? 0 : 1)) % 3;
+            std::vector<Word> chunk;
+            for (std::size_t t = 0; t < meant.size() && t < wrong.size() && chunk.size() < want;
+                 ++t) {
+                if (russian ? cyrillicLetters(meant[t]) : latinLetters(meant[t])) {
+                    chunk.push_back({meant[t], russian ? wrong[t] : meant[t], wrong[t]});
+                }
+            }
+            words += chunk.size();
+            if (!chunk.empty()) {
+                chunks.push_back(std::move(chunk));
+            }
+        }
+    }
+    return chunks;
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> out;
+    std::string word;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n') {
+            out.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    out.push_back(word);
+    return out;
+}
+
+// The key (lower-case US character) behind each character, so lost and
+// duplicated keys are counted whichever layout typed them.
+std::multiset<std::string> keysOf(const std::string& text) {
+    static const std::map<std::string, char> cyrillic = [] {
+        const char* ru = "йцукенгшщзхъфывапролджэячсмитьбюёЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
+        const char* us = "qwertyuiop[]asdfghjkl;'zxcvbnm,.`qwertyuiop[]asdfghjkl;'zxcvbnm,.`";
+        std::map<std::string, char> m;
+        for (std::size_t i = 0, j = 0; ru[i] != '\0'; i += 2, ++j) {
+            m[std::string(ru + i, 2)] = us[j];
+        }
+        return m;
+    }();
+    std::multiset<std::string> keys;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string ch = text.substr(i, n);
+        const auto it = cyrillic.find(ch);
+        if (it != cyrillic.end()) {
+            keys.insert(std::string(1, it->second));
+        } else if (n == 1) {
+            // Shift's level of a punctuation key is the same key.
+            static const std::string shifted = "{}:\"<>?~";
+            static const std::string plain = "[];',./`";
+            const auto at = shifted.find(static_cast<char>(lead));
+            keys.insert(std::string(
+                1, at != std::string::npos ? plain[at] : static_cast<char>(std::tolower(lead))));
+        } else {
+            keys.insert(ch);
+        }
+        i += n;
+    }
+    return keys;
+}
+
+// Words of `meant` matched in order by `got`, each either as meant or left as
+// typed on the wrong layout (longest common subsequence).
+std::size_t matchedWords(const std::vector<Word>& meant, const std::vector<std::string>& got) {
+    std::vector<std::vector<std::size_t>> best(meant.size() + 1,
+                                               std::vector<std::size_t>(got.size() + 1, 0));
+    for (std::size_t i = 1; i <= meant.size(); ++i) {
+        for (std::size_t j = 1; j <= got.size(); ++j) {
+            const bool same = got[j - 1] == meant[i - 1].meant || got[j - 1] == meant[i - 1].twin;
+            best[i][j] = same ? best[i - 1][j - 1] + 1 : std::max(best[i - 1][j], best[i][j - 1]);
+        }
+    }
+    return best[meant.size()][got.size()];
+}
+
+struct Snapshot {
+    Clock::time_point at;
+    std::string text;
+};
+
+struct SpeedResult {
+    std::size_t words = 0;
+    std::size_t garbled = 0;
+    std::size_t unconverted = 0; // left on the wrong layout: a detection matter
+    std::size_t lostKeys = 0;
+    std::size_t extraKeys = 0;
+    std::vector<double> latencyMs;
+    std::vector<std::string> samples; // garbled lines, for the report
+};
+
+// Pumps the window until the next event is due, recording every change.
+void pumpUntil(qz::testing::X11TestWindow& window, Clock::time_point until,
+               std::vector<Snapshot>& snapshots) {
+    for (;;) {
+        window.pump();
+        if (snapshots.empty() || snapshots.back().text != window.text()) {
+            snapshots.push_back({Clock::now(), window.text()});
+        }
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            return;
+        }
+        pollfd p{window.fd(), POLLIN, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        ::poll(&p, 1, static_cast<int>(std::max<long long>(ms, 0)));
+        if (ms == 0) {
+            std::this_thread::sleep_until(until);
+        }
+    }
+}
+
+// Types one run of words and scores it.
+void typeRun(qz::testing::Typist& typist, qz::testing::X11TestWindow& window,
+             const std::vector<Word>& run, double keysPerSecond, SpeedResult& result) {
+    std::string keys;
+    std::string meant;
+    for (const auto& w : run) {
+        keys += w.keys + " ";
+        meant += w.meant + " ";
+    }
+    const auto schedule = qz::testing::typingSchedule(keys, keysPerSecond);
+    std::vector<Snapshot> snapshots;
+    std::vector<std::pair<std::size_t, Clock::time_point>> spacePresses; // word, when
+    const auto start = Clock::now() + std::chrono::milliseconds(5);
+    for (const TimedKey& e : schedule) {
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double, std::milli>(e.atMs));
+        pumpUntil(window, due, snapshots);
+        typist.send(e);
+        if (e.press && e.key == ' ') {
+            spacePresses.emplace_back(spacePresses.size(), Clock::now());
+        }
+    }
+    // Let the last replacement finish: the text stands still for 500 ms.
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < deadline) {
+        const std::size_t before = snapshots.size();
+        pumpUntil(window, Clock::now() + std::chrono::milliseconds(500), snapshots);
+        if (snapshots.size() == before) {
+            break;
+        }
+    }
+    const std::string got = window.text();
+    window.clear();
+
+    // Latency of each word typed on the wrong layout: from its Space press to
+    // the first moment the window shows it converted and followed by a space.
+    for (const auto& [index, pressed] : spacePresses) {
+        std::string before;
+        for (const auto& s : snapshots) {
+            if (s.at <= pressed) {
+                before = s.text;
+            }
+        }
+        const auto typed = splitWords(before);
+        if (typed.size() != index + 1 || typed[index] != run[index].twin) {
+            continue; // typed on the right layout, or the words are out of step
+        }
+        for (const auto& s : snapshots) {
+            const auto words = splitWords(s.text);
+            if (s.at > pressed && words.size() > index + 1 && words[index] == run[index].meant) {
+                result.latencyMs.push_back(
+                    std::chrono::duration<double, std::milli>(s.at - pressed).count());
+                break;
+            }
+        }
+    }
+
+    auto gotWords = splitWords(got);
+    if (!gotWords.empty() && gotWords.back().empty()) {
+        gotWords.pop_back();
+    }
+    const std::size_t matched = matchedWords(run, gotWords);
+    result.words += run.size();
+    result.garbled += run.size() - matched;
+    for (std::size_t i = 0; i < run.size() && i < gotWords.size(); ++i) {
+        result.unconverted += gotWords[i] == run[i].twin ? 1 : 0;
+    }
+    if (matched < run.size() && result.samples.size() < 5) {
+        result.samples.push_back("meant «" + meant + "» got «" + got + "»");
+    }
+    const auto typedKeys = keysOf(meant);
+    const auto gotKeys = keysOf(got);
+    for (auto it = typedKeys.begin(); it != typedKeys.end(); it = typedKeys.upper_bound(*it)) {
+        const std::size_t want = typedKeys.count(*it);
+        const std::size_t have = gotKeys.count(*it);
+        result.lostKeys += want > have ? want - have : 0;
+    }
+    for (auto it = gotKeys.begin(); it != gotKeys.end(); it = gotKeys.upper_bound(*it)) {
+        const std::size_t want = typedKeys.count(*it);
+        const std::size_t have = gotKeys.count(*it);
+        result.extraKeys += have > want ? have - want : 0;
+    }
+}
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) {
+        return 0.0;
+    }
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
+}
+
+void usage() {
+    std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest] [--without-program] [--words N] "
+                         "[--speeds 20,30,50]\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int conversions = argc > 1 ? std::atoi(argv[1]) : 200;
-    qz::testing::XvfbSession x({.layouts = "us,ru"});
-    if (!x.ok()) {
-        std::fprintf(stderr, "no X server: %s\n", x.error().c_str());
-        return 1;
+    bool xtest = false;
+    bool withProgram = true;
+    std::size_t wordCount = 300;
+    std::vector<double> speeds = {20, 30, 50};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--xtest") {
+            xtest = true;
+        } else if (arg == "--without-program") {
+            withProgram = false;
+        } else if (arg == "--words" && i + 1 < argc) {
+            wordCount = static_cast<std::size_t>(std::atoi(argv[++i]));
+        } else if (arg == "--speeds" && i + 1 < argc) {
+            speeds.clear();
+            std::istringstream in(argv[++i]);
+            for (std::string s; std::getline(in, s, ',');) {
+                speeds.push_back(std::atof(s.c_str()));
+            }
+        } else {
+            usage();
+            return 2;
+        }
     }
-    qz::testing::TempDir home;
-    for (const char* dir : {"config", "data", "state", "run"}) {
-        std::filesystem::create_directories(home / dir);
+    const auto chunks = mixedText(wordCount);
+    if (chunks.empty()) {
+        std::fprintf(stderr, "no corpus\n");
+        return 2;
     }
-    qz::testing::X11TestWindow window(x.display());
+    // Runs of about a dozen words, one window line each.
+    std::vector<std::vector<Word>> runs(1);
+    for (const auto& chunk : chunks) {
+        if (runs.back().size() >= 12) {
+            runs.emplace_back();
+        }
+        runs.back().insert(runs.back().end(), chunk.begin(), chunk.end());
+    }
+
+    qz::testing::DesktopSession session({}, xtest ? qz::testing::KeyPath::xtest
+                                                  : qz::testing::KeyPath::nested);
+    if (!session.ok()) {
+        std::fprintf(stderr, "%s\n", session.error().c_str());
+        return 2;
+    }
+    qz::testing::X11TestWindow window(session.x().display());
     if (!window.show()) {
         std::fprintf(stderr, "no test window\n");
-        return 1;
+        return 2;
     }
-    const std::string h = home.path().string();
-    x.spawn({QZ_PROGRAM}, {"XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
-                           "XDG_STATE_HOME=" + h + "/state", "XDG_RUNTIME_DIR=" + h + "/run",
-                           std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR});
-    if (!waitForLog(home / "state/QZ Reraduvu/QZ-Reraduvu.log", "engine: EventTap запущен")) {
-        std::fprintf(stderr, "the program did not start\n");
-        return 1;
+    if (withProgram && !session.startProgram()) {
+        std::fprintf(stderr, "the program did not start:\n%s\n", session.log().c_str());
+        return 2;
     }
-    qz::testing::Typist typist(x.display());
-
-    // Latency of one conversion of a six-letter word (seven characters with the space).
-    std::vector<double> ms;
-    int failures = 0;
-    for (int i = 0; i < conversions; ++i) {
-        typist.selectGroup(0);
-        window.clear();
-        typist.typeKeys("ghbdtn", 15);
-        waitForText(window, "ghbdtn", 500);
-        typist.tap("space", 0);
-        const auto released = Clock::now();
-        if (waitForText(window, "привет ", 1000)) {
-            ms.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - released).count());
-        } else {
-            ++failures;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) {
-        return ms.empty() ? 0.0
-                          : ms[std::min(ms.size() - 1, static_cast<std::size_t>(q * ms.size()))];
-    };
+    auto& typist = session.typist();
     std::printf(
-        "Space release -> \"привет \" complete: %zu conversions, median %.1f ms, p95 %.1f ms, "
-        "max %.1f ms, %d failed\n",
-        ms.size(), at(0.5), at(0.95), ms.empty() ? 0.0 : ms.back(), failures);
-
-    // Steady typing: words alternate so each is on the wrong layout and is converted.
-    for (const int pause : {60, 40, 30, 20}) {
+        "end to end, keys through %s, %zu words of mixed Russian/English text%s\n",
+        xtest ? "XTEST (plain Xvfb)" : "a non-XTEST keyboard (Xnest in Xvfb)",
+        [&] {
+            std::size_t n = 0;
+            for (const auto& r : runs) {
+                n += r.size();
+            }
+            return n;
+        }(),
+        withProgram ? "" : ", the program NOT running");
+    std::size_t garbled = 0;
+    for (const double speed : speeds) {
         typist.selectGroup(0);
-        window.clear();
-        std::string expected;
-        const int words = 20;
-        const auto start = Clock::now();
-        for (int i = 0; i < words; ++i) {
-            typist.typeKeys(i % 2 == 0 ? "ghbdtn " : "hello ", pause);
-            expected += i % 2 == 0 ? "привет " : "hello ";
+        window.show();
+        SpeedResult result;
+        for (const auto& run : runs) {
+            typeRun(typist, window, run, speed, result);
         }
-        const bool right = waitForText(window, expected, 2000);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("  %2d ms between keys: %d words in %.2f s (%.1f words/s) %s\n", pause, words,
-                    seconds, words / seconds, right ? "all right" : "CORRUPTED");
-        if (!right) {
-            window.pump();
-            std::printf("    got: %s\n", window.text().c_str());
+        garbled += result.garbled;
+        std::printf("%4.0f keys/s: %zu words, %zu garbled, %zu left on the wrong layout, "
+                    "%zu keys lost, %zu extra; Space press -> converted word: %zu conversions, "
+                    "median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                    speed, result.words, result.garbled, result.unconverted, result.lostKeys,
+                    result.extraKeys, result.latencyMs.size(), percentile(result.latencyMs, 0.5),
+                    percentile(result.latencyMs, 0.95), percentile(result.latencyMs, 1.0));
+        for (const auto& s : result.samples) {
+            std::printf("    %s\n", s.c_str());
         }
-        std::this_thread::sleep_for(300ms);
+        std::fflush(stdout);
     }
-    return 0;
+    return garbled == 0 ? 0 : 1;
 }

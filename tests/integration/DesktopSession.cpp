@@ -12,6 +12,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Windows come and go while the scene looks at them: a request about one that
+// has just closed must not end the test process (Xlib's default handler exits).
+int ignoreXErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
 std::string activeWindowClass(Display* display) {
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     Atom type = None;
@@ -41,8 +47,9 @@ std::string activeWindowClass(Display* display) {
 
 } // namespace
 
-DesktopSession::DesktopSession(const std::string& configJson)
-    : x_({.layouts = "us,ru", .windowManager = true, .sessionBus = true}) {
+DesktopSession::DesktopSession(const std::string& configJson, KeyPath keys)
+    : x_({.layouts = "us,ru", .keys = keys, .windowManager = true, .sessionBus = true}) {
+    XSetErrorHandler(ignoreXErrors);
     if (!x_.ok()) {
         error_ = "X display: " + x_.error();
         return;
@@ -55,7 +62,7 @@ DesktopSession::DesktopSession(const std::string& configJson)
     if (!configJson.empty()) {
         std::ofstream(home_ / "config/QZ Reraduvu/config.json") << configJson;
     }
-    typist_ = std::make_unique<Typist>(x_.display());
+    typist_ = std::make_unique<Typist>(x_.keyboardDisplay(), x_.display());
     if (!typist_->ok()) {
         error_ = "typist cannot open the display";
     }

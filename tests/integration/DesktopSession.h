@@ -2,7 +2,8 @@
 
 // One end-to-end scene: a private X display with a window manager, a D-Bus
 // session with accessibility, an application we did not write, our program,
-// and a typist pressing physical keys.
+// and a typist pressing physical keys (through XTEST, or through the keyboard
+// of a nested server).
 
 #include "integration/Typist.h"
 #include "logsettings/TestSupport.h"
@@ -17,7 +18,7 @@ namespace qz::testing {
 class DesktopSession {
   public:
     // configJson, when not empty, is written as the program's config.json before it starts.
-    explicit DesktopSession(const std::string& configJson = {});
+    explicit DesktopSession(const std::string& configJson = {}, KeyPath keys = KeyPath::nested);
     ~DesktopSession();
 
     bool ok() const { return error_.empty(); }

@@ -3,6 +3,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -41,19 +42,86 @@ void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+constexpr unsigned kShiftKeycode = 42 + 8; // left Shift
+
 } // namespace
 
-Typist::Typist(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+std::vector<TimedKey> typingSchedule(const std::string& usKeys, double keysPerSecond) {
+    const double interval = 1000.0 / keysPerSecond;
+    std::vector<TimedKey> events;
+    std::vector<Position> keys;
+    std::string chars;
+    for (const char c : usKeys) {
+        const auto it = usPositions().find(c);
+        if (it != usPositions().end()) {
+            keys.push_back(it->second);
+            chars += c;
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const double at = static_cast<double>(i) * interval;
+        const unsigned code = keys[i].evdev + 8;
+        // Space stays down until after the next key's press.
+        const double held = chars[i] == ' ' ? 1.5 * interval : 0.6 * interval;
+        if (keys[i].shift && (i == 0 || !keys[i - 1].shift)) {
+            events.push_back({at - 0.3 * interval, kShiftKeycode, true, '\0'});
+        }
+        events.push_back({at, code, true, chars[i]});
+        events.push_back({at + held, code, false, chars[i]});
+        if (keys[i].shift && (i + 1 == keys.size() || !keys[i + 1].shift)) {
+            events.push_back({at + 0.8 * interval, kShiftKeycode, false, '\0'});
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedKey& a, const TimedKey& b) { return a.atMs < b.atMs; });
+    const double start = events.empty() ? 0.0 : events.front().atMs;
+    for (auto& e : events) {
+        e.atMs -= start;
+    }
+    return events;
+}
+
+Typist::Typist(const std::string& keyboardDisplay, const std::string& display)
+    : keys_(XOpenDisplay(keyboardDisplay.c_str())),
+      state_(display.empty() || display == keyboardDisplay ? keys_
+                                                           : XOpenDisplay(display.c_str())) {
+    // XKB requests fail on a connection that has not asked for the extension.
+    if (state_ != nullptr) {
+        XkbUseExtension(state_, nullptr, nullptr);
+    }
+}
 
 Typist::~Typist() {
-    if (display_ != nullptr) {
-        XCloseDisplay(display_);
+    if (state_ != nullptr && state_ != keys_) {
+        XCloseDisplay(state_);
+    }
+    if (keys_ != nullptr) {
+        XCloseDisplay(keys_);
     }
 }
 
 void Typist::key(unsigned keycode, bool down) {
-    XTestFakeKeyEvent(display_, keycode, down ? True : False, CurrentTime);
-    XFlush(display_);
+    XTestFakeKeyEvent(keys_, keycode, down ? True : False, CurrentTime);
+    XFlush(keys_);
+}
+
+void Typist::send(const TimedKey& key) {
+    this->key(key.keycode, key.press);
+}
+
+void Typist::typeAt(const std::string& usText, double keysPerSecond) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& e : typingSchedule(usText, keysPerSecond)) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(e.atMs));
+        send(e);
+    }
+}
+
+void Typist::click(int x, int y) {
+    XTestFakeMotionEvent(keys_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(keys_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(keys_, 1, False, CurrentTime);
+    XFlush(keys_);
 }
 
 unsigned Typist::keycodeForName(const std::string& keyName) {
@@ -61,7 +129,7 @@ unsigned Typist::keycodeForName(const std::string& keyName) {
         const auto it = usPositions().find(keyName[0]);
         return it == usPositions().end() ? 0 : it->second.evdev + 8;
     }
-    return XKeysymToKeycode(display_, XStringToKeysym(keyName.c_str()));
+    return XKeysymToKeycode(keys_, XStringToKeysym(keyName.c_str()));
 }
 
 void Typist::typeKeys(const std::string& usText, int pauseMs) {
@@ -114,13 +182,13 @@ void Typist::chord(std::initializer_list<const char*> keyNames, int pauseMs) {
 
 int Typist::group() {
     XkbStateRec state{};
-    XkbGetState(display_, XkbUseCoreKbd, &state);
+    XkbGetState(state_, XkbUseCoreKbd, &state);
     return state.group;
 }
 
 void Typist::selectGroup(int group) {
-    XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(group));
-    XSync(display_, False);
+    XkbLockGroup(state_, XkbUseCoreKbd, static_cast<unsigned>(group));
+    XSync(state_, False);
 }
 
 } // namespace qz::testing

@@ -1,5 +1,8 @@
 #include "x11/XvfbSession.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -35,12 +39,14 @@ std::vector<char*> cStrings(std::vector<std::string>& strings) {
 } // namespace
 
 XvfbSession::XvfbSession(XvfbOptions options) : options_(std::move(options)) {
-    ok_ = startServer() && (!options_.sessionBus || startBus());
+    ok_ = startServer({"Xvfb", "-screen", "0", "1280x800x24"}, "");
+    keyboardDisplay_ = display_;
+    if (ok_ && options_.keys == KeyPath::nested) {
+        ok_ = startNested();
+    }
+    ok_ = ok_ && (!options_.sessionBus || startBus());
     if (ok_ && !options_.layouts.empty()) {
-        ok_ = run({"setxkbmap", "-layout", options_.layouts}) == 0;
-        if (!ok_) {
-            error_ = "setxkbmap failed";
-        }
+        ok_ = loadLayouts();
     }
     if (ok_ && options_.windowManager) {
         ok_ = spawn({"openbox"}) > 0;
@@ -58,17 +64,20 @@ XvfbSession::~XvfbSession() {
     }
 }
 
-bool XvfbSession::startServer() {
+bool XvfbSession::startServer(const std::vector<std::string>& command, const std::string& parent) {
     // Start high and random-ish to stay clear of parallel test runs.
     for (int n = 90 + static_cast<int>(::getpid() % 200); n < 1000; ++n) {
         if (displayInUse(n)) {
             continue;
         }
         display_ = ":" + std::to_string(n);
-        const pid_t pid = spawn(
-            {"Xvfb", display_, "-noreset", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+        std::vector<std::string> argv = {command[0], display_, "-noreset", "-nolisten", "tcp"};
+        argv.insert(argv.end(), command.begin() + 1, command.end());
+        const pid_t pid = launch(
+            argv, parent.empty() ? std::vector<std::string>{} : std::vector{"DISPLAY=" + parent},
+            -1);
         if (pid <= 0) {
-            error_ = "cannot start Xvfb";
+            error_ = "cannot start " + command[0];
             return false;
         }
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
@@ -89,6 +98,85 @@ bool XvfbSession::startServer() {
     return false;
 }
 
+bool XvfbSession::startNested() {
+    // No window manager on the outer server: Xnest's window sits at 0,0, so
+    // pointer positions are the same on both servers.
+    if (!startServer({"Xnest", "-geometry", "1280x800+0+0"}, keyboardDisplay_)) {
+        return false;
+    }
+    Display* outer = XOpenDisplay(keyboardDisplay_.c_str());
+    if (outer == nullptr) {
+        error_ = "cannot open the outer display";
+        return false;
+    }
+    // Xnest's window is the outer server's only viewable top-level window; the
+    // keys typed on the outer server go to it once it has the focus.
+    Window nest = 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(outer, DefaultRootWindow(outer), &root, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count && nest == 0; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(outer, children[i], &attributes) != 0 &&
+                attributes.map_state == IsViewable) {
+                nest = children[i];
+            }
+        }
+        XFree(children);
+    }
+    if (nest != 0) {
+        XSetInputFocus(outer, nest, RevertToPointerRoot, CurrentTime);
+        XWarpPointer(outer, None, nest, 0, 0, 0, 0, 640, 400);
+        XSync(outer, False);
+    }
+    XCloseDisplay(outer);
+    if (nest == 0) {
+        error_ = "no Xnest window";
+    }
+    return nest != 0;
+}
+
+bool XvfbSession::loadLayouts() {
+    if (options_.keys == KeyPath::xtest) {
+        const int status = run({"setxkbmap", "-layout", options_.layouts});
+        if (status != 0) {
+            error_ = "cannot set the layouts " + options_.layouts;
+        }
+        return status == 0;
+    }
+    // Xnest takes its keymap from the outer server and ignores setxkbmap's
+    // layout request; a compiled keymap uploaded with xkbcomp does hold.
+    if (run({"sh", "-c", "setxkbmap -layout \"$1\" -print | xkbcomp -w0 - \"$DISPLAY\"", "sh",
+             options_.layouts}) != 0) {
+        error_ = "cannot upload the layouts " + options_.layouts;
+        return false;
+    }
+    // xkbcomp leaves the root's rules names as they were; desktops read the
+    // layouts from there, and setxkbmap keeps them current on a real server.
+    Display* inner = XOpenDisplay(display_.c_str());
+    if (inner == nullptr) {
+        error_ = "cannot open the nested display";
+        return false;
+    }
+    std::string names = "evdev";
+    names += '\0';
+    names += "pc105";
+    names += '\0';
+    names += options_.layouts;
+    names += '\0';
+    names += '\0';
+    names += '\0';
+    XChangeProperty(inner, DefaultRootWindow(inner), XInternAtom(inner, "_XKB_RULES_NAMES", False),
+                    XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(names.data()),
+                    static_cast<int>(names.size()));
+    XSync(inner, False);
+    XCloseDisplay(inner);
+    return true;
+}
+
 bool XvfbSession::startBus() {
     int fds[2];
     if (::pipe(fds) != 0) {
@@ -100,6 +188,7 @@ bool XvfbSession::startBus() {
     runtimeDir_ = ::mkdtemp(runtimeTemplate) != nullptr ? runtimeTemplate : "";
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::setenv("DISPLAY", display_.c_str(), 1);
         if (!runtimeDir_.empty()) {
             ::setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
@@ -186,13 +275,18 @@ pid_t XvfbSession::launch(const std::vector<std::string>& argv, const std::vecto
                           int stdoutFd) {
     std::vector<std::string> args = argv;
     std::vector<std::string> extra = env;
-    extra.push_back("DISPLAY=" + display_);
+    if (std::none_of(env.begin(), env.end(),
+                     [](const std::string& e) { return e.starts_with("DISPLAY="); })) {
+        extra.push_back("DISPLAY=" + display_);
+    }
     if (!busAddress_.empty()) {
         extra.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        // Should the test process die without its destructors, its servers go too.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         for (auto& e : extra) {
             ::putenv(e.data());
         }

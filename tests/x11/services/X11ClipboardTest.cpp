@@ -10,6 +10,7 @@
 #include "x11/services/ServiceTestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -67,13 +68,15 @@ TEST_F(X11ClipboardTest, SnapshotHoldsEveryDataTargetAndWriteServesItBack) {
     std::optional<testing::Answer> targets;
     std::optional<testing::Answer> png;
     std::optional<testing::Answer> text;
+    std::atomic<bool> answered = false; // the answers are read only once it is set
     std::thread requests([&] {
         ClipboardRequestor requestor(session.display());
         targets = requestor.request("TARGETS");
         png = requestor.request("image/png");
         text = requestor.request("TEXT"); // the owner picks the encoding
+        answered = true;
     });
-    queue.runUntil([&] { return text.has_value(); }, 5.0);
+    queue.runUntil([&] { return answered.load(); }, 5.0);
     requests.join();
     ASSERT_TRUE(targets && png && text);
     for (const auto& [type, data] : offered) {
