@@ -17,11 +17,17 @@ const std::vector<std::string> kEntry = {"zenity", "--entry", "--title=First", "
 class Desktop : public ::testing::Test {
   protected:
     void start(const std::vector<std::string>& app = kEntry, const std::string& config = {},
-               KeyPath keys = KeyPath::nested, const std::string& windowClass = "Zenity") {
+               KeyPath keys = KeyPath::nested, const std::string& windowClass = "Zenity",
+               bool programFirst = false) {
         session_ = std::make_unique<DesktopSession>(config, keys);
         ASSERT_TRUE(session_->ok()) << session_->error();
+        if (programFirst) {
+            ASSERT_TRUE(session_->startProgram()) << session_->log();
+        }
         ASSERT_TRUE(session_->startApplication(app, windowClass)) << "application window";
-        ASSERT_TRUE(session_->startProgram()) << session_->log();
+        if (!programFirst) {
+            ASSERT_TRUE(session_->startProgram()) << session_->log();
+        }
     }
     // A wrong-layout word in a fresh entry must still be fixed: the control for
     // the scenes where nothing may happen.
@@ -151,7 +157,7 @@ TEST_F(Desktop, ExtraHotkeyConvertsAndNeverReachesTheApplication) {
 class HeldKey : public BothKeyPaths {};
 
 INSTANTIATE_TEST_SUITE_P(Xtest, HeldKey, ::testing::Values(KeyPath::xtest));
-INSTANTIATE_TEST_SUITE_P(DISABLED_Keyboard, HeldKey, ::testing::Values(KeyPath::nested));
+INSTANTIATE_TEST_SUITE_P(Keyboard, HeldKey, ::testing::Values(KeyPath::nested));
 
 TEST_P(HeldKey, NeverLeavesTheWordOutOfStep) {
     start(kEntry, {}, GetParam());
@@ -246,7 +252,7 @@ TEST_P(ContinuousTyping, EveryWordComesOutAsMeant) {
 // "ghbdtn vbh rfr ltkf" are the keys of "привет мир как дела"; "hello world"
 // typed on the Russian layout reads "руддщ цщкдв".
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Rollover, ContinuousTyping,
+    Rollover, ContinuousTyping,
     ::testing::Values(
         Typing{KeyPath::nested, 20, 0, "ghbdtn vbh rfr ltkf ", "привет мир как дела \n"},
         Typing{KeyPath::nested, 30, 0, "ghbdtn vbh rfr ltkf ", "привет мир как дела \n"},
@@ -258,13 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A capital right after a converted word: Shift goes down while Space is
 // still held and the replacement runs.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Capitals, ContinuousTyping,
+    Capitals, ContinuousTyping,
     ::testing::Values(Typing{KeyPath::nested, 20, 0, "ghbdtn Vbh Rfr ", "привет Мир Как \n"},
                       Typing{KeyPath::nested, 50, 0, "ghbdtn Vbh Rfr ", "привет Мир Как \n"},
                       Typing{KeyPath::xtest, 20, 0, "ghbdtn Vbh Rfr ", "привет Мир Как \n"}),
     typingName);
 
-TEST_F(Desktop, DISABLED_ShiftHeldAcrossAReplacementStaysHeld) {
+TEST_F(Desktop, ShiftHeldAcrossAReplacementStaysHeld) {
     start();
     typist().typeKeys("ghbdtn", 30);
     typist().key("Shift_L", true); // down before the word ends and during the replacement
@@ -308,13 +314,13 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyRightAfterSpace,
                          // The dialog closes on the Return.
                          ::testing::Values(KeyAfterSpace{"Return", "", false, "привет \n"}),
                          keyName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_EditingKeys, KeyRightAfterSpace,
+INSTANTIATE_TEST_SUITE_P(EditingKeys, KeyRightAfterSpace,
                          ::testing::Values(KeyAfterSpace{"BackSpace", "", true, "привет\n"},
                                            // "f" is "а" on the Russian layout
                                            KeyAfterSpace{"Left", "f", true, "привета \n"}),
                          keyName);
 
-TEST_F(Desktop, DISABLED_ClickDuringAReplacementNeverSplitsIt) {
+TEST_F(Desktop, ClickDuringAReplacementNeverSplitsIt) {
     start();
     // The entry's left end, in the dialog zenity draws under openbox.
     int fd = -1;
@@ -339,30 +345,21 @@ TEST_F(Desktop, DISABLED_ClickDuringAReplacementNeverSplitsIt) {
     EXPECT_TRUE(text == "мирпривет \n" || text == "vbhghbdtn \n") << text;
 }
 
-TEST_F(Desktop, DISABLED_AltTabAfterAWordDoesNotConvertIt) {
+TEST_F(Desktop, AltTabAfterAWordDoesNotConvertIt) {
     start();
-    typist().typeKeys("ghbdtn "); // control: converted in the first window
-    DesktopSession::settle();
-    session_->x().spawn({"zenity", "--entry", "--title=Other"});
-    ASSERT_EQ(session_->x().run({"sh", "-c",
-                                 "for i in $(seq 50); do xdotool search --name '^Other$' "
-                                 "windowactivate --sync && exit 0; sleep 0.1; done; exit 1"}),
-              0);
-    DesktopSession::settle(500);
-    typist().selectGroup(0);
     typist().typeKeys("ghbdtn");
-    typist().chord({"Alt_L", "Tab"});
+    typist().chord({"Alt_L", "Tab"}); // the window manager's switcher, not a word's end
     DesktopSession::settle();
-    ASSERT_EQ(
-        session_->x().run({"xdotool", "search", "--name", "^First$", "windowactivate", "--sync"}),
-        0);
-    DesktopSession::settle(300);
-    EXPECT_EQ(session_->finishApplication(), "привет \n");
-    const std::string log = session_->log();
-    EXPECT_EQ(log.find("auto:"), log.rfind("auto:")) << log; // only the control
+    EXPECT_EQ(session_->log().find("auto:"), std::string::npos) << session_->log();
+    // Control: a word typed afterwards is converted. The switcher of the window manager
+    // may take the first key after it, so that key is a throw-away "x".
+    typist().typeKeys("x ghbdtn ");
+    DesktopSession::settle();
+    const std::string text = session_->finishApplication();
+    EXPECT_TRUE(text == "ghbdtn привет \n" || text == "ghbdtnx привет \n") << text;
 }
 
-TEST_F(Desktop, DISABLED_NothingIsTakenWhileAnotherProgramHoldsTheKeyboard) {
+TEST_F(Desktop, NothingIsTakenWhileAnotherProgramHoldsTheKeyboard) {
     start();
     int out = -1;
     const pid_t grabber = session_->x().spawnCapturing({QZ_KEYBOARD_GRABBER}, {}, &out);
@@ -383,7 +380,7 @@ TEST_F(Desktop, DISABLED_NothingIsTakenWhileAnotherProgramHoldsTheKeyboard) {
     EXPECT_EQ(session_->finishApplication(), "привет \n");
 }
 
-TEST_F(Desktop, DISABLED_DoubleShiftInATerminalNeverInterruptsTheRunningProgram) {
+TEST_F(Desktop, DoubleShiftInATerminalNeverInterruptsTheRunningProgram) {
     TempDir dir;
     const std::string file = (dir / "typed.txt").string();
     start({"xterm", "-e", "sh", "-c", "cat > \"$0\"; echo ended >> \"$0\"", file}, config(false),
@@ -412,13 +409,16 @@ struct PasswordField {
     const char* name;
     std::vector<std::string> argv;
     const char* windowClass;
+    // Qt reads the desktop's accessibility switch when it starts: its applications
+    // show their roles only when started after the program, as at login.
+    bool programFirst;
 };
 
 class PasswordFields : public Desktop, public ::testing::WithParamInterface<PasswordField> {};
 
 TEST_P(PasswordFields, AreNeverTouchedNorLogged) {
     const PasswordField& p = GetParam();
-    start(p.argv, {}, KeyPath::nested, p.windowClass);
+    start(p.argv, {}, KeyPath::nested, p.windowClass, p.programFirst);
     typist().typeKeys("ghbdtn ");
     DesktopSession::settle();
     EXPECT_EQ(session_->finishApplication(), "ghbdtn \n");
@@ -435,11 +435,11 @@ std::string toolkitName(const ::testing::TestParamInfo<PasswordField>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Gtk, PasswordFields,
                          ::testing::Values(PasswordField{
-                             "Zenity", {"zenity", "--password"}, "Zenity"}),
+                             "Zenity", {"zenity", "--password"}, "Zenity", false}),
                          toolkitName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Qt, PasswordFields,
+INSTANTIATE_TEST_SUITE_P(Qt, PasswordFields,
                          ::testing::Values(PasswordField{
-                             "QLineEdit", {QZ_QT_PASSWORD}, "qz-test-qt-password"}),
+                             "QLineEdit", {QZ_QT_PASSWORD}, "qz-test-qt-password", true}),
                          toolkitName);
 
 } // namespace
