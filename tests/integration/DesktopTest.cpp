@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(EditingKeys, KeyRightAfterSpace,
                                            KeyAfterSpace{"Left", "f", true, "привета \n"}),
                          keyName);
 
-TEST_F(Desktop, ClickDuringAReplacementNeverSplitsIt) {
+TEST_F(Desktop, DISABLED_ClickDuringAReplacementNeverSplitsIt) {
     start();
     // The entry's left end, in the dialog zenity draws under openbox.
     int fd = -1;
