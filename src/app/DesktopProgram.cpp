@@ -10,6 +10,9 @@
 #include "log/Log.h"
 #include "platform/x11/X11Desktop.h"
 #include "settings/AppSettings.h"
+#include "ui/StatusIconState.h"
+#include "ui/SwitchHudView.h"
+#include "ui/TrayIcon.h"
 
 namespace qz::app {
 namespace {
@@ -28,7 +31,8 @@ std::filesystem::path resourcesDirectory() {
 
 DesktopProgram::DesktopProgram(QObject& context, std::string executablePath)
     : executablePath_(std::move(executablePath)), mainQueue_(context),
-      synthQueue_("forge.qz.reraduvu.synth") {}
+      synthQueue_("forge.qz.reraduvu.synth"), palette_(ui::QZBrand::desktopIsDark()),
+      hud_(mainQueue_, [this] { return hudView_.get(); }) {}
 
 DesktopProgram::~DesktopProgram() {
     stop();
@@ -43,6 +47,11 @@ bool DesktopProgram::start(std::string& error) {
                                                         executablePath_);
     // Loaded now, not at the first key press.
     const detection::LayoutData& data = detection::LayoutData::shared();
+    hudView_ = std::make_unique<ui::SwitchHudView>(palette_);
+    if (!hudView_->isLoaded()) {
+        qzLog("app: индикатор не загружен: " + hudView_->errors().toStdString());
+        hudView_.reset();
+    }
 
     keymap_ = std::make_unique<layouts::DynamicKeymap>(desktop_->inputSources(),
                                                        desktop_->keyTranslator());
@@ -66,9 +75,14 @@ bool DesktopProgram::start(std::string& error) {
         if (which == settings::Setting::secondaryHotkey) {
             engine_->eventTap().syncHotkey();
         }
+        if (which == settings::Setting::autoSwitchEnabled && statusIcon_) {
+            statusIcon_->refresh();
+        }
     };
 
+    startStatusIcon();
     engine_->start();
+    statusIcon_->refresh();
     if (!data.isLoaded()) {
         qzLog("app: языковые данные не загружены — исправление выключено");
     }
@@ -78,12 +92,48 @@ bool DesktopProgram::start(std::string& error) {
     return true;
 }
 
+void DesktopProgram::startStatusIcon() {
+    tray_ = std::make_unique<ui::TrayIcon>([this] { toggleMenuPanel(); });
+    statusIcon_ = std::make_unique<ui::StatusIconController>(
+        mainQueue_,
+        [this] {
+            return ui::StatusInputs{desktop_->accessibility().isTrusted(), engine_->isTapActive(),
+                                    engine_->isPaused(), settings_->autoSwitchEnabled()};
+        },
+        [this](ui::MenubarIconState state) { tray_->setState(state); });
+    if (!tray_->show()) {
+        // Corrections go on without an icon; the icon appears if a tray starts later.
+        qzLog("app: области уведомлений (трея) нет — иконка не показана");
+    }
+    statusIcon_->startPeriodicRefresh();
+    engine_->onFlashStatusIcon = [this] { statusIcon_->flash(); };
+    engine_->onStatusChange = [this] {
+        mainQueue_.post([this] {
+            if (statusIcon_) {
+                statusIcon_->refresh();
+            }
+        });
+    };
+}
+
+void DesktopProgram::toggleMenuPanel() {
+    // The popover is not there yet: the click only brings the icon up to date.
+    statusIcon_->refresh();
+}
+
 void DesktopProgram::stop() {
     if (stopped_ || !engine_) {
         return;
     }
     stopped_ = true;
     engine_->stop();
+    if (hudView_) {
+        hudView_->remove();
+    }
+    engine_->onFlashStatusIcon = nullptr;
+    engine_->onStatusChange = nullptr;
+    statusIcon_.reset();
+    tray_.reset();
     engine::Engine::installShared(nullptr);
     qzLog("app: завершение работы");
 }

@@ -9,7 +9,7 @@
 #include "log/RotatingLogFile.h"
 #include "platform/ThreadSerialQueue.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        QGuiApplication app(argc, argv);
+        // The tray icon needs the widgets' application object.
+        QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("QZ Reraduvu"));
         app.setQuitOnLastWindowClosed(false);
 

@@ -1,0 +1,68 @@
+#include "ui/SwitchHudView.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlError>
+#include <QScreen>
+
+namespace qz::ui {
+
+void SwitchHudModel::set(const SwitchHudState& state) {
+    isToCyrillic = state.isToCyrillic;
+    knobAtRight = state.knobAtRight;
+    directionText = QString::fromStdString(state.directionText);
+    previewText = QString::fromStdString(state.previewText);
+    isUndo = state.isUndo;
+    opacity = state.opacity;
+    emit changed();
+}
+
+SwitchHudView::SwitchHudView(BrandPalette& palette) : view_(std::make_unique<QQuickView>()) {
+    view_->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                    Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    view_->setColor(Qt::transparent);
+    view_->setResizeMode(QQuickView::SizeRootObjectToView);
+    view_->resize(width, height);
+    view_->rootContext()->setContextProperty(QStringLiteral("brand"), &palette);
+    view_->rootContext()->setContextProperty(QStringLiteral("hud"), &model_);
+    view_->setSource(QUrl(QStringLiteral("qrc:/qz/ui/SwitchHud.qml")));
+}
+
+SwitchHudView::~SwitchHudView() = default;
+
+bool SwitchHudView::isLoaded() const {
+    return view_->status() == QQuickView::Ready && view_->rootObject() != nullptr;
+}
+
+QString SwitchHudView::errors() const {
+    QString out;
+    for (const QQmlError& e : view_->errors()) {
+        out += e.toString() + QLatin1Char('\n');
+    }
+    return out;
+}
+
+void SwitchHudView::update(const SwitchHudState& state) {
+    model_.set(state);
+}
+
+void SwitchHudView::placeAndRaise() {
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        // Top centre of the usable area, 6 below its top edge.
+        const QRect area = screen->availableGeometry();
+        view_->setPosition(area.center().x() - width / 2, area.top() + 6);
+    }
+    view_->show();
+    view_->raise();
+}
+
+void SwitchHudView::remove() {
+    view_->hide();
+}
+
+} // namespace qz::ui
