@@ -2,8 +2,10 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPainterPath>
 #include <QQmlContext>
 #include <QQmlError>
+#include <QQuickItem>
 #include <QScreen>
 
 namespace qz::ui {
@@ -27,6 +29,17 @@ SwitchHudView::SwitchHudView(BrandPalette& palette) : view_(std::make_unique<QQu
     view_->rootContext()->setContextProperty(QStringLiteral("brand"), &palette);
     view_->rootContext()->setContextProperty(QStringLiteral("hud"), &model_);
     view_->setSource(QUrl(QStringLiteral("qrc:/qz/ui/SwitchHud.qml")));
+    // Without a compositor a transparent window shows black: the window is cut to the body,
+    // which grows and shrinks with its texts.
+    if (QQuickItem* root = view_->rootObject()) {
+        if (auto* body = root->findChild<QQuickItem*>(QStringLiteral("body"))) {
+            for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged,
+                                &QQuickItem::widthChanged, &QQuickItem::heightChanged}) {
+                QObject::connect(body, signal, body, [this] { cutToBody(); });
+            }
+            cutToBody();
+        }
+    }
 }
 
 SwitchHudView::~SwitchHudView() = default;
@@ -45,6 +58,18 @@ QString SwitchHudView::errors() const {
 
 void SwitchHudView::update(const SwitchHudState& state) {
     model_.set(state);
+}
+
+void SwitchHudView::cutToBody() {
+    QQuickItem* body = view_->rootObject() == nullptr
+                           ? nullptr
+                           : view_->rootObject()->findChild<QQuickItem*>(QStringLiteral("body"));
+    if (body == nullptr) {
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(body->x(), body->y(), body->width(), body->height()), 16, 16);
+    view_->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void SwitchHudView::placeAndRaise() {

@@ -56,6 +56,8 @@ class SwitchHudView : public HudSurface {
     void remove() override;
 
   private:
+    void cutToBody();
+
     SwitchHudModel model_;
     std::unique_ptr<QQuickView> view_;
 };

@@ -9,6 +9,7 @@ Item {
 
     Item {
         id: body
+        objectName: "body"
         anchors.centerIn: parent
         width: row.implicitWidth + 28
         height: row.implicitHeight + 18
@@ -64,7 +65,7 @@ Item {
                     objectName: "direction"
                     text: hud.directionText
                     color: brand.text
-                    font.pixelSize: 11.5
+                    font.pixelSize: 12 // 11.5, rounded: pixel sizes are whole
                     font.bold: true
                 }
                 Text {
