@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     // The accessibility library runs its GLib context on a thread of its own; Qt must not
     // iterate the default GLib context on the main thread as well.
     ::setenv("QT_NO_GLIB", "1", 1);
+    // The views are small: the software renderer draws them without a GL context, whose
+    // creation and frames would compete with the key path for the CPU.
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         std::fprintf(stderr, "qz-reraduvu: нет дисплея X11 (переменная DISPLAY не задана).\n"

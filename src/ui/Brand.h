@@ -3,6 +3,7 @@
 // The palette shared by every surface (each colour with a light and a dark
 // value) and the tray icon drawn from its vector description.
 
+#include "ui/BrandColor.h"
 #include "ui/StatusIconState.h"
 
 #include <QColor>
@@ -11,22 +12,6 @@
 #include <QObject>
 
 namespace qz::ui {
-
-enum class BrandColor {
-    bg,
-    surface,
-    surface2,
-    border,
-    text,
-    text2,
-    brand,
-    brandSoft,
-    good,
-    goodSoft,
-    warn,
-    warnSoft,
-    brandLight
-};
 
 namespace QZBrand {
 

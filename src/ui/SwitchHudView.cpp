@@ -7,6 +7,7 @@
 #include <QQmlError>
 #include <QQuickItem>
 #include <QScreen>
+#include <QTimer>
 
 namespace qz::ui {
 
@@ -40,6 +41,15 @@ SwitchHudView::SwitchHudView(BrandPalette& palette) : view_(std::make_unique<QQu
             cutToBody();
         }
     }
+    // The first showing creates the window and its scene: done now, off screen, so a
+    // conversion only moves and raises a ready window while the keyboard waits on this thread.
+    view_->setPosition(-2 * width, -2 * height);
+    view_->show();
+    QTimer::singleShot(300, view_.get(), [view = view_.get()] {
+        if (view->x() < 0) {
+            view->hide();
+        }
+    });
 }
 
 SwitchHudView::~SwitchHudView() = default;
