@@ -10,9 +10,16 @@
 #include "log/Log.h"
 #include "platform/x11/X11Desktop.h"
 #include "settings/AppSettings.h"
+#include "ui/PopoverModel.h"
+#include "ui/PopoverRules.h"
+#include "ui/PopoverWindow.h"
 #include "ui/StatusIconState.h"
 #include "ui/SwitchHudView.h"
 #include "ui/TrayIcon.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace qz::app {
 namespace {
@@ -78,9 +85,12 @@ bool DesktopProgram::start(std::string& error) {
         if (which == settings::Setting::autoSwitchEnabled && statusIcon_) {
             statusIcon_->refresh();
         }
+        refreshPopover();
     };
+    engine_->onChange = [this](engine::EngineProperty) { refreshPopover(); };
 
     startStatusIcon();
+    startPopover();
     engine_->start();
     statusIcon_->refresh();
     if (!data.isLoaded()) {
@@ -116,9 +126,82 @@ void DesktopProgram::startStatusIcon() {
     };
 }
 
+void DesktopProgram::startPopover() {
+    ui::PopoverActions actions;
+    actions.close = [this] { popover_->dismiss(); };
+    actions.openSettings = [this] { popover_->dismiss(); };
+    actions.openAccessibility = [this] { popover_->dismiss(); };
+    actions.recheckAccessibility = [this] {
+        if (desktop_->accessibility().isTrusted() && !engine_->isTapActive()) {
+            engine_->start();
+        }
+        statusIcon_->refresh();
+        refreshPopover();
+    };
+    actions.togglePause = [this] { engine_->setPaused(!engine_->isPaused()); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    // The application that was in front when the panel opened, not the panel itself.
+    actions.toggleExclude = [this] {
+        settings_->toggleExcludedBundle(popoverModel_->facts().frontmostId);
+    };
+    actions.setAutoSwitch = [this](bool on) { settings_->setAutoSwitchEnabled(on); };
+    actions.setShowSwitchHUD = [this](bool on) { settings_->setShowSwitchHUD(on); };
+    actions.setPlaySound = [this](bool on) { settings_->setPlaySound(on); };
+    actions.addUserException = [this](const std::string& word) {
+        settings_->addUserException(word);
+    };
+    popoverModel_ = std::make_unique<ui::PopoverModel>(palette_, std::move(actions));
+    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_);
+    if (!popover_->isLoaded()) {
+        qzLog("app: панель не загружена: " + popover_->errors().toStdString());
+        popover_.reset();
+    }
+    refreshPopover();
+}
+
+void DesktopProgram::refreshPopover() {
+    if (!popoverModel_ || !engine_ || !settings_) {
+        return;
+    }
+    ui::PopoverFacts f;
+    f.trusted = desktop_->accessibility().isTrusted();
+    f.tapActive = engine_->isTapActive();
+    f.paused = engine_->isPaused();
+    f.frontmostExcluded = engine_->isFrontmostExcluded();
+    f.frontmostName = engine_->frontmostAppName();
+    f.frontmostId = engine_->frontmostBundleID();
+    if (popover_ && popover_->isVisible() && !ui::showsExcludeRow(f.frontmostId)) {
+        // The open panel took the focus: it speaks of the application it was opened over.
+        const ui::PopoverFacts& before = popoverModel_->facts();
+        f.frontmostName = before.frontmostName;
+        f.frontmostId = before.frontmostId;
+        const auto excluded = settings_->excludedBundleSet();
+        f.frontmostExcluded = excluded.count(f.frontmostId) > 0;
+    }
+    if (const auto& last = engine_->lastConversion()) {
+        f.lastConversion =
+            ui::PopoverFacts::Conversion{last->original, last->converted, last->toCyrillic};
+    }
+    f.autoSwitchEnabled = settings_->autoSwitchEnabled();
+    f.showSwitchHUD = settings_->showSwitchHUD();
+    f.playSound = settings_->playSound();
+    f.doubleShiftEnabled = settings_->doubleShiftEnabled();
+    f.secondaryHotkey = settings_->secondaryHotkey();
+    f.sessionConversions = settings_->sessionConversions();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        f.maxHeight = ui::menuPanelMaxHeight(screen->availableGeometry().height());
+    }
+    popoverModel_->setFacts(std::move(f));
+}
+
 void DesktopProgram::toggleMenuPanel() {
-    // The popover is not there yet: the click only brings the icon up to date.
+    if (!popover_) {
+        return;
+    }
+    engine_->updateFrontmostApp();
     statusIcon_->refresh();
+    refreshPopover();
+    popover_->toggle(tray_->geometry());
 }
 
 void DesktopProgram::stop() {
@@ -132,6 +215,10 @@ void DesktopProgram::stop() {
     }
     engine_->onFlashStatusIcon = nullptr;
     engine_->onStatusChange = nullptr;
+    engine_->onChange = nullptr;
+    settings_->onChange = nullptr;
+    popover_.reset();
+    popoverModel_.reset();
     statusIcon_.reset();
     tray_.reset();
     engine::Engine::installShared(nullptr);

@@ -33,6 +33,8 @@ namespace qz::settings {
 class AppSettings;
 }
 namespace qz::ui {
+class PopoverModel;
+class PopoverWindow;
 class StatusIconController;
 class SwitchHudView;
 class TrayIcon;
@@ -54,6 +56,9 @@ class DesktopProgram {
 
   private:
     void startStatusIcon();
+    void startPopover();
+    // Hands the engine's and the settings' current values to the popover.
+    void refreshPopover();
     // Left or right click on the tray icon.
     void toggleMenuPanel();
 
@@ -73,6 +78,8 @@ class DesktopProgram {
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<ui::TrayIcon> tray_;
     std::unique_ptr<ui::StatusIconController> statusIcon_;
+    std::unique_ptr<ui::PopoverModel> popoverModel_;
+    std::unique_ptr<ui::PopoverWindow> popover_;
     bool stopped_ = false;
 };
 

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
         // The tray icon needs the widgets' application object.
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("QZ Reraduvu"));
+        // Named on its windows, so the program knows its own windows when they are in front.
+        app.setDesktopFileName(QStringLiteral("forge.qz.reraduvu"));
         app.setQuitOnLastWindowClosed(false);
 
         qz::app::SingleInstance instance;

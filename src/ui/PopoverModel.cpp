@@ -42,6 +42,14 @@ QColor PopoverModel::badgeBackground() const {
     return QZBrand::color(b.background, palette_.dark());
 }
 
+QString PopoverModel::permissionText() const {
+    if (!facts_.permissionReason.empty()) {
+        return qs(facts_.permissionReason);
+    }
+    return QStringLiteral("Чтобы видеть ошибочную раскладку и заменять слова, QZ Reraduvu нужен "
+                          "доступ к клавиатуре сеанса X11.");
+}
+
 QString PopoverModel::lastDirection() const {
     if (!facts_.lastConversion) {
         return {};

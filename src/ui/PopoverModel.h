@@ -21,6 +21,8 @@ struct PopoverFacts {
     bool tapActive = false;
     bool paused = false;
     bool frontmostExcluded = false;
+    // Why the input hook is missing, for the permission card.
+    std::string permissionReason;
     std::string frontmostName;
     std::string frontmostId;
     struct Conversion {
@@ -52,6 +54,7 @@ class PopoverModel : public QObject {
     Q_PROPERTY(QColor badgeForeground READ badgeForeground NOTIFY changed)
     Q_PROPERTY(QColor badgeBackground READ badgeBackground NOTIFY changed)
     Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY changed)
+    Q_PROPERTY(QString permissionText READ permissionText NOTIFY changed)
     Q_PROPERTY(bool autoSwitchEnabled READ autoSwitchEnabled NOTIFY changed)
     Q_PROPERTY(bool showSwitchHUD READ showSwitchHUD NOTIFY changed)
     Q_PROPERTY(bool playSound READ playSound NOTIFY changed)
@@ -76,6 +79,7 @@ class PopoverModel : public QObject {
     QColor badgeForeground() const;
     QColor badgeBackground() const;
     bool needsPermission() const { return !facts_.trusted || !facts_.tapActive; }
+    QString permissionText() const;
     bool autoSwitchEnabled() const { return facts_.autoSwitchEnabled; }
     bool showSwitchHUD() const { return facts_.showSwitchHUD; }
     bool playSound() const { return facts_.playSound; }

@@ -3,6 +3,8 @@
 // load or renders nothing fails.
 
 #include "ui/Brand.h"
+#include "ui/PopoverModel.h"
+#include "ui/PopoverWindow.h"
 #include "ui/SwitchHudView.h"
 #include "ui/TrayIcon.h"
 #include "x11/XvfbSession.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace qz::ui {
 namespace {
@@ -109,6 +112,60 @@ TEST_F(ViewsTest, SwitchHudForAConversionAndAnUndo) {
     view.remove();
     spin(100);
     EXPECT_FALSE(view.window().isVisible());
+}
+
+PopoverFacts activeFacts() {
+    PopoverFacts f;
+    f.trusted = true;
+    f.tapActive = true;
+    f.frontmostName = "Текстовый редактор";
+    f.frontmostId = "org.gnome.TextEditor";
+    f.sessionConversions = 3;
+    return f;
+}
+
+TEST_F(ViewsTest, PopoverInItsMainStates) {
+    PopoverModel model(palette, {});
+    PopoverWindow popover(palette, model);
+    ASSERT_TRUE(popover.isLoaded()) << popover.errors().toStdString();
+    struct Case {
+        const char* name;
+        PopoverFacts facts;
+        const char* badge;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"popover-active", activeFacts(), "Активен"});
+    auto paused = activeFacts();
+    paused.paused = true;
+    cases.push_back({"popover-paused", paused, "Пауза"});
+    auto noAccess = activeFacts();
+    noAccess.tapActive = false;
+    noAccess.permissionReason = "Расширение XInput2 недоступно на этом X-сервере.";
+    cases.push_back({"popover-no-permission", noAccess, "Нет доступа"});
+    auto excluded = activeFacts();
+    excluded.frontmostExcluded = true;
+    cases.push_back({"popover-excluded", excluded, "Исключено"});
+    auto withLast = activeFacts();
+    withLast.lastConversion = PopoverFacts::Conversion{"ghbdtn", "привет", true};
+    cases.push_back({"popover-last-conversion", withLast, "Активен"});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setFacts(c.facts);
+        EXPECT_EQ(model.badgeText().toStdString(), c.badge);
+        popover.show(QRect(1200, 0, 24, 24));
+        spin(400);
+        const QRect frame = popover.window().geometry();
+        EXPECT_EQ(frame.width(), 356);
+        EXPECT_GE(frame.height(), 240);
+        EXPECT_EQ(frame.top(), 8);
+        EXPECT_EQ(frame.right() + 1, QGuiApplication::primaryScreen()->geometry().width() - 10);
+        const QImage shot = shoot(frame, QString::fromUtf8(c.name));
+        EXPECT_GT(distinctColours(shot), 40) << "rendered empty";
+        EXPECT_TRUE(hasColourNear(shot, model.badgeBackground(), 3));
+        popover.dismiss();
+        spin(50);
+    }
 }
 
 TEST_F(ViewsTest, TrayIconSitsInTheTrayInEachState) {
