@@ -24,6 +24,7 @@ void SwitchHudModel::set(const SwitchHudState& state) {
 SwitchHudView::SwitchHudView(BrandPalette& palette) : view_(std::make_unique<QQuickView>()) {
     view_->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                     Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    view_->setTitle(QStringLiteral("QZ Reraduvu HUD"));
     view_->setColor(Qt::transparent);
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->resize(width, height);

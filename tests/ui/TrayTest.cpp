@@ -1,6 +1,7 @@
 // The whole program with a tray host on a private X display: the icon sits in
 // the tray, a click on it opens the panel under it, a quick switch in the panel
-// changes the settings file, and Esc hides the panel.
+// changes the settings file, and Esc hides the panel; the indicator after a
+// conversion leaves the focus in the application typed in.
 
 #include "logsettings/TestSupport.h"
 #include "x11/XvfbSession.h"
@@ -50,9 +51,69 @@ class TrayTest : public ::testing::Test {
         return at == std::string::npos ? -1 : std::stoi(shell.substr(at + name.size() + 1));
     }
 
+    // Starts the tray, the application and the program; false when the program never hooked in.
+    bool startAll(const std::vector<std::string>& app, int* appOut = nullptr) {
+        const std::string h = home.path().string();
+        if (x.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                     "--height", "24"}) <= 0) {
+            return false;
+        }
+        const pid_t a = appOut != nullptr ? x.spawnCapturing(app, {}, appOut) : x.spawn(app);
+        if (a <= 0) {
+            return false;
+        }
+        appPid = a;
+        program =
+            x.spawn({QZ_PROGRAM}, {"XDG_CONFIG_HOME=" + h + "/config",
+                                   "XDG_DATA_HOME=" + h + "/data", "XDG_STATE_HOME=" + h + "/state",
+                                   std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR});
+        return program > 0 &&
+               waitFor([&] { return log().find("engine: EventTap запущен") != std::string::npos; },
+                       30000);
+    }
+    std::string log() const { return readFile(home.path() / "state/QZ Reraduvu/QZ-Reraduvu.log"); }
+
     XvfbSession x{XvfbOptions{"us,ru", true, true}};
     TempDir home;
+    pid_t program = -1;
+    pid_t appPid = -1;
 };
+
+TEST_F(TrayTest, IndicatorLeavesTheFocusInTheApplication) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    int appOut = -1;
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"}, &appOut))
+        << "application " << appPid << ", program " << program << ": " << log();
+    std::string active;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int fd = -1;
+            const pid_t p =
+                x.spawnCapturing({"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+            active = x.collect(p, fd, 3000);
+            return active.find("First") != std::string::npos;
+        },
+        10000))
+        << active;
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    std::string hud;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            hud = geometryOf({"--name", "^QZ Reraduvu HUD$"});
+            return field(hud, "WIDTH") == 280;
+        },
+        3000))
+        << "no indicator: " << hud << log();
+    int fd = -1;
+    const pid_t p =
+        x.spawnCapturing({"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+    EXPECT_NE(x.collect(p, fd, 3000).find("First"), std::string::npos) << "focus moved";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);
+    // The positive control: the word was corrected in the application that kept the focus.
+    EXPECT_EQ(x.collect(appPid, appOut, 5000), "привет \n");
+    x.end(program);
+}
 
 TEST_F(TrayTest, ClickOpensThePanelUnderTheIconAndItsSwitchSavesTheSetting) {
     ASSERT_TRUE(x.ok()) << x.error();
