@@ -226,8 +226,13 @@ void DesktopProgram::stop() {
 }
 
 void DesktopProgram::bringForward() {
-    // Nothing to show yet: the program has no window of its own so far.
     qzLog("app: повторный запуск — программа уже работает");
+    // Without a tray there is no icon to click: a second start is the way to the panel.
+    if (popover_ && !popover_->isVisible()) {
+        engine_->updateFrontmostApp();
+        refreshPopover();
+        popover_->show(tray_ ? tray_->geometry() : QRect());
+    }
 }
 
 } // namespace qz::app

@@ -52,10 +52,9 @@ class TrayTest : public ::testing::Test {
     }
 
     // Starts the tray, the application and the program; false when the program never hooked in.
-    bool startAll(const std::vector<std::string>& app, int* appOut = nullptr) {
-        const std::string h = home.path().string();
-        if (x.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                     "--height", "24"}) <= 0) {
+    bool startAll(const std::vector<std::string>& app, int* appOut = nullptr, bool tray = true) {
+        if (tray && x.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                             "request", "--height", "24"}) <= 0) {
             return false;
         }
         const pid_t a = appOut != nullptr ? x.spawnCapturing(app, {}, appOut) : x.spawn(app);
@@ -63,13 +62,16 @@ class TrayTest : public ::testing::Test {
             return false;
         }
         appPid = a;
-        program =
-            x.spawn({QZ_PROGRAM}, {"XDG_CONFIG_HOME=" + h + "/config",
-                                   "XDG_DATA_HOME=" + h + "/data", "XDG_STATE_HOME=" + h + "/state",
-                                   std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR});
+        program = x.spawn({QZ_PROGRAM}, programEnv());
         return program > 0 &&
                waitFor([&] { return log().find("engine: EventTap запущен") != std::string::npos; },
                        30000);
+    }
+    std::vector<std::string> programEnv() const {
+        const std::string h = home.path().string();
+        return {"XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                "XDG_STATE_HOME=" + h + "/state", "XDG_RUNTIME_DIR=" + h,
+                std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR};
     }
     std::string log() const { return readFile(home.path() / "state/QZ Reraduvu/QZ-Reraduvu.log"); }
 
@@ -78,6 +80,29 @@ class TrayTest : public ::testing::Test {
     pid_t program = -1;
     pid_t appPid = -1;
 };
+
+TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensThePanel) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"}, nullptr, false)) << log();
+    const std::string line = "app: области уведомлений (трея) нет";
+    const auto first = log().find(line);
+    ASSERT_NE(first, std::string::npos) << log();
+    EXPECT_EQ(log().find(line, first + 1), std::string::npos);
+    EXPECT_NE(field(geometryOf({"--name", "^First$"}), "WIDTH"), -1); // the application is up
+
+    const pid_t second = x.spawn({QZ_PROGRAM}, programEnv());
+    ASSERT_GT(second, 0);
+    std::string panel;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            panel = geometryOf({"--name", "^QZ Reraduvu$"});
+            return field(panel, "WIDTH") == 356;
+        },
+        10000))
+        << "no panel after the second start: " << panel << log();
+    x.end(second);
+    x.end(program);
+}
 
 TEST_F(TrayTest, IndicatorLeavesTheFocusInTheApplication) {
     ASSERT_TRUE(x.ok()) << x.error();
@@ -117,20 +142,7 @@ TEST_F(TrayTest, IndicatorLeavesTheFocusInTheApplication) {
 
 TEST_F(TrayTest, ClickOpensThePanelUnderTheIconAndItsSwitchSavesTheSetting) {
     ASSERT_TRUE(x.ok()) << x.error();
-    const std::string h = home.path().string();
-    ASSERT_GT(x.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                       "--height", "24"}),
-              0);
-    ASSERT_GT(x.spawn({"zenity", "--entry", "--title=First"}), 0);
-    const pid_t program =
-        x.spawn({QZ_PROGRAM}, {"XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
-                               "XDG_STATE_HOME=" + h + "/state",
-                               std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR});
-    ASSERT_GT(program, 0);
-    const auto log = [&] { return readFile(home.path() / "state/QZ Reraduvu/QZ-Reraduvu.log"); };
-    ASSERT_TRUE(
-        waitFor([&] { return log().find("engine: EventTap запущен") != std::string::npos; }, 30000))
-        << log();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
     EXPECT_EQ(log().find("трея"), std::string::npos) << "the tray was there";
 
     // The icon is embedded in the tray's panel, at the top right.
