@@ -202,6 +202,9 @@ TEST_F(ViewsTest, TrayIconSitsInTheTrayInEachState) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS(); // test discovery at build time needs no display
+    }
     qz::testing::XvfbSession x;
     if (!x.ok()) {
         std::fprintf(stderr, "no X display: %s\n", x.error().c_str());
