@@ -10,6 +10,16 @@
 #include "log/Log.h"
 #include "platform/x11/X11Desktop.h"
 #include "settings/AppSettings.h"
+#include "ui/PopoverModel.h"
+#include "ui/PopoverRules.h"
+#include "ui/PopoverWindow.h"
+#include "ui/StatusIconState.h"
+#include "ui/SwitchHudView.h"
+#include "ui/TrayIcon.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <chrono>
 #include <future>
@@ -32,7 +42,8 @@ std::filesystem::path resourcesDirectory() {
 
 DesktopProgram::DesktopProgram(QObject& context, std::string executablePath)
     : executablePath_(std::move(executablePath)), mainQueue_(context),
-      synthQueue_("forge.qz.reraduvu.synth") {}
+      synthQueue_("forge.qz.reraduvu.synth"), palette_(ui::QZBrand::desktopIsDark()),
+      hud_(mainQueue_, [this] { return hudView_.get(); }) {}
 
 DesktopProgram::~DesktopProgram() {
     stop();
@@ -47,6 +58,11 @@ bool DesktopProgram::start(std::string& error) {
                                                         executablePath_);
     // Loaded now, not at the first key press.
     const detection::LayoutData& data = detection::LayoutData::shared();
+    hudView_ = std::make_unique<ui::SwitchHudView>(palette_);
+    if (!hudView_->isLoaded()) {
+        qzLog("app: индикатор не загружен: " + hudView_->errors().toStdString());
+        hudView_.reset();
+    }
 
     keymap_ = std::make_unique<layouts::DynamicKeymap>(desktop_->inputSources(),
                                                        desktop_->keyTranslator());
@@ -70,9 +86,17 @@ bool DesktopProgram::start(std::string& error) {
         if (which == settings::Setting::secondaryHotkey) {
             engine_->eventTap().syncHotkey();
         }
+        if (which == settings::Setting::autoSwitchEnabled && statusIcon_) {
+            statusIcon_->refresh();
+        }
+        refreshPopover();
     };
+    engine_->onChange = [this](engine::EngineProperty) { refreshPopover(); };
 
+    startStatusIcon();
+    startPopover();
     engine_->start();
+    statusIcon_->refresh();
     if (!data.isLoaded()) {
         qzLog("app: языковые данные не загружены — исправление выключено");
     }
@@ -80,6 +104,108 @@ bool DesktopProgram::start(std::string& error) {
         qzLog("app: доступа к вводу пока нет");
     }
     return true;
+}
+
+void DesktopProgram::startStatusIcon() {
+    tray_ = std::make_unique<ui::TrayIcon>([this] { toggleMenuPanel(); });
+    statusIcon_ = std::make_unique<ui::StatusIconController>(
+        mainQueue_,
+        [this] {
+            return ui::StatusInputs{desktop_->accessibility().isTrusted(), engine_->isTapActive(),
+                                    engine_->isPaused(), settings_->autoSwitchEnabled()};
+        },
+        [this](ui::MenubarIconState state) { tray_->setState(state); });
+    if (!tray_->show()) {
+        // Corrections go on without an icon; the icon appears if a tray starts later.
+        qzLog("app: области уведомлений (трея) нет — иконка не показана");
+    }
+    statusIcon_->startPeriodicRefresh();
+    engine_->onFlashStatusIcon = [this] { statusIcon_->flash(); };
+    engine_->onStatusChange = [this] {
+        mainQueue_.post([this] {
+            if (statusIcon_) {
+                statusIcon_->refresh();
+            }
+        });
+    };
+}
+
+void DesktopProgram::startPopover() {
+    ui::PopoverActions actions;
+    actions.close = [this] { popover_->dismiss(); };
+    actions.openSettings = [this] { popover_->dismiss(); };
+    actions.openAccessibility = [this] { popover_->dismiss(); };
+    actions.recheckAccessibility = [this] {
+        if (desktop_->accessibility().isTrusted() && !engine_->isTapActive()) {
+            engine_->start();
+        }
+        statusIcon_->refresh();
+        refreshPopover();
+    };
+    actions.togglePause = [this] { engine_->setPaused(!engine_->isPaused()); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    // The application that was in front when the panel opened, not the panel itself.
+    actions.toggleExclude = [this] {
+        settings_->toggleExcludedBundle(popoverModel_->facts().frontmostId);
+    };
+    actions.setAutoSwitch = [this](bool on) { settings_->setAutoSwitchEnabled(on); };
+    actions.setShowSwitchHUD = [this](bool on) { settings_->setShowSwitchHUD(on); };
+    actions.setPlaySound = [this](bool on) { settings_->setPlaySound(on); };
+    actions.addUserException = [this](const std::string& word) {
+        settings_->addUserException(word);
+    };
+    popoverModel_ = std::make_unique<ui::PopoverModel>(palette_, std::move(actions));
+    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_);
+    if (!popover_->isLoaded()) {
+        qzLog("app: панель не загружена: " + popover_->errors().toStdString());
+        popover_.reset();
+    }
+    refreshPopover();
+}
+
+void DesktopProgram::refreshPopover() {
+    if (!popoverModel_ || !engine_ || !settings_) {
+        return;
+    }
+    ui::PopoverFacts f;
+    f.trusted = desktop_->accessibility().isTrusted();
+    f.tapActive = engine_->isTapActive();
+    f.paused = engine_->isPaused();
+    f.frontmostExcluded = engine_->isFrontmostExcluded();
+    f.frontmostName = engine_->frontmostAppName();
+    f.frontmostId = engine_->frontmostBundleID();
+    if (popover_ && popover_->isVisible() && !ui::showsExcludeRow(f.frontmostId)) {
+        // The open panel took the focus: it speaks of the application it was opened over.
+        const ui::PopoverFacts& before = popoverModel_->facts();
+        f.frontmostName = before.frontmostName;
+        f.frontmostId = before.frontmostId;
+        const auto excluded = settings_->excludedBundleSet();
+        f.frontmostExcluded = excluded.count(f.frontmostId) > 0;
+    }
+    if (const auto& last = engine_->lastConversion()) {
+        f.lastConversion =
+            ui::PopoverFacts::Conversion{last->original, last->converted, last->toCyrillic};
+    }
+    f.autoSwitchEnabled = settings_->autoSwitchEnabled();
+    f.showSwitchHUD = settings_->showSwitchHUD();
+    f.playSound = settings_->playSound();
+    f.doubleShiftEnabled = settings_->doubleShiftEnabled();
+    f.secondaryHotkey = settings_->secondaryHotkey();
+    f.sessionConversions = settings_->sessionConversions();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        f.maxHeight = ui::menuPanelMaxHeight(screen->availableGeometry().height());
+    }
+    popoverModel_->setFacts(std::move(f));
+}
+
+void DesktopProgram::toggleMenuPanel() {
+    if (!popover_) {
+        return;
+    }
+    engine_->updateFrontmostApp();
+    statusIcon_->refresh();
+    refreshPopover();
+    popover_->toggle(tray_->geometry());
 }
 
 void DesktopProgram::stop() {
@@ -96,13 +222,29 @@ void DesktopProgram::stop() {
         qzLog("app: набор текста не закончился за 2 с");
     }
     engine_->stop();
+    if (hudView_) {
+        hudView_->remove();
+    }
+    engine_->onFlashStatusIcon = nullptr;
+    engine_->onStatusChange = nullptr;
+    engine_->onChange = nullptr;
+    settings_->onChange = nullptr;
+    popover_.reset();
+    popoverModel_.reset();
+    statusIcon_.reset();
+    tray_.reset();
     engine::Engine::installShared(nullptr);
     qzLog("app: завершение работы");
 }
 
 void DesktopProgram::bringForward() {
-    // Nothing to show yet: the program has no window of its own so far.
     qzLog("app: повторный запуск — программа уже работает");
+    // Without a tray there is no icon to click: a second start is the way to the panel.
+    if (popover_ && !popover_->isVisible()) {
+        engine_->updateFrontmostApp();
+        refreshPopover();
+        popover_->show(tray_ ? tray_->geometry() : QRect());
+    }
 }
 
 } // namespace qz::app

@@ -4,10 +4,11 @@
 // X11 services, the layout subsystem and the engine, wires the observers of
 // system events, and starts and stops the engine.
 
-#include "app/NullSwitchHud.h"
 #include "app/QtMainQueue.h"
 #include "platform/SteadyClock.h"
 #include "platform/ThreadSerialQueue.h"
+#include "ui/Brand.h"
+#include "ui/SwitchHudPresenter.h"
 
 #include <QObject>
 #include <memory>
@@ -31,6 +32,13 @@ class X11Desktop;
 namespace qz::settings {
 class AppSettings;
 }
+namespace qz::ui {
+class PopoverModel;
+class PopoverWindow;
+class StatusIconController;
+class SwitchHudView;
+class TrayIcon;
+} // namespace qz::ui
 
 namespace qz::app {
 
@@ -47,11 +55,20 @@ class DesktopProgram {
     void bringForward();
 
   private:
+    void startStatusIcon();
+    void startPopover();
+    // Hands the engine's and the settings' current values to the popover.
+    void refreshPopover();
+    // Left or right click on the tray icon.
+    void toggleMenuPanel();
+
     std::string executablePath_;
     platform::SteadyClock clock_;
     QtMainQueue mainQueue_;
     platform::ThreadSerialQueue synthQueue_;
-    NullSwitchHud hud_;
+    ui::BrandPalette palette_;
+    std::unique_ptr<ui::SwitchHudView> hudView_;
+    ui::SwitchHudPresenter hud_;
     std::unique_ptr<settings::AppSettings> settings_;
     std::unique_ptr<platform::x11::X11Desktop> desktop_;
     std::unique_ptr<layouts::DynamicKeymap> keymap_;
@@ -59,6 +76,10 @@ class DesktopProgram {
     std::unique_ptr<layouts::SecureInputPolicy> policy_;
     std::unique_ptr<layouts::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<ui::TrayIcon> tray_;
+    std::unique_ptr<ui::StatusIconController> statusIcon_;
+    std::unique_ptr<ui::PopoverModel> popoverModel_;
+    std::unique_ptr<ui::PopoverWindow> popover_;
     bool stopped_ = false;
 };
 

@@ -9,7 +9,7 @@
 #include "log/RotatingLogFile.h"
 #include "platform/ThreadSerialQueue.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     // The accessibility library runs its GLib context on a thread of its own; Qt must not
     // iterate the default GLib context on the main thread as well.
     ::setenv("QT_NO_GLIB", "1", 1);
+    // The views are small: the software renderer draws them without a GL context, whose
+    // creation and frames would compete with the key path for the CPU.
+    ::setenv("QT_QUICK_BACKEND", "software", 0);
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         std::fprintf(stderr, "qz-reraduvu: нет дисплея X11 (переменная DISPLAY не задана).\n"
@@ -48,8 +51,11 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        QGuiApplication app(argc, argv);
+        // The tray icon needs the widgets' application object.
+        QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("QZ Reraduvu"));
+        // Named on its windows, so the program knows its own windows when they are in front.
+        app.setDesktopFileName(QStringLiteral("forge.qz.reraduvu"));
         app.setQuitOnLastWindowClosed(false);
 
         qz::app::SingleInstance instance;

@@ -1,0 +1,129 @@
+#pragma once
+
+// What the popover shows, as properties for the view, and what its controls do.
+// The composition root hands in the current facts and the actions; the model
+// keeps no state of its own beyond the last facts.
+
+#include "settings/SecondaryHotkey.h"
+#include "ui/Brand.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qz::ui {
+
+struct PopoverFacts {
+    bool trusted = false;
+    bool tapActive = false;
+    bool paused = false;
+    bool frontmostExcluded = false;
+    // Why the input hook is missing, for the permission card.
+    std::string permissionReason;
+    std::string frontmostName;
+    std::string frontmostId;
+    struct Conversion {
+        std::string original;
+        std::string converted;
+        bool toCyrillic = false;
+    };
+    std::optional<Conversion> lastConversion;
+    bool autoSwitchEnabled = true;
+    bool showSwitchHUD = true;
+    bool playSound = false;
+    bool doubleShiftEnabled = true;
+    settings::SecondaryHotkey secondaryHotkey = settings::SecondaryHotkey::optionSpace;
+    std::int64_t sessionConversions = 0;
+    double maxHeight = 768;
+};
+
+struct PopoverActions {
+    std::function<void()> close, openSettings, openAccessibility, recheckAccessibility, togglePause,
+        quit, toggleExclude;
+    std::function<void(bool)> setAutoSwitch, setShowSwitchHUD, setPlaySound;
+    std::function<void(const std::string&)> addUserException;
+};
+
+class PopoverModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString sessionText READ sessionText NOTIFY changed)
+    Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
+    Q_PROPERTY(QColor badgeForeground READ badgeForeground NOTIFY changed)
+    Q_PROPERTY(QColor badgeBackground READ badgeBackground NOTIFY changed)
+    Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY changed)
+    Q_PROPERTY(QString permissionText READ permissionText NOTIFY changed)
+    Q_PROPERTY(bool autoSwitchEnabled READ autoSwitchEnabled NOTIFY changed)
+    Q_PROPERTY(bool showSwitchHUD READ showSwitchHUD NOTIFY changed)
+    Q_PROPERTY(bool playSound READ playSound NOTIFY changed)
+    Q_PROPERTY(bool hasLastConversion READ hasLastConversion NOTIFY changed)
+    Q_PROPERTY(QString lastDirection READ lastDirection NOTIFY changed)
+    Q_PROPERTY(QString lastText READ lastText NOTIFY changed)
+    Q_PROPERTY(bool showsExcludeRow READ showsExcludeRow NOTIFY changed)
+    Q_PROPERTY(bool frontmostExcluded READ frontmostExcluded NOTIFY changed)
+    Q_PROPERTY(QString excludeText READ excludeText NOTIFY changed)
+    Q_PROPERTY(QString hotkeySummary READ hotkeySummary NOTIFY changed)
+    Q_PROPERTY(bool paused READ paused NOTIFY changed)
+    Q_PROPERTY(double scrollMax READ scrollMax NOTIFY changed)
+
+  public:
+    PopoverModel(BrandPalette& palette, PopoverActions actions, QObject* parent = nullptr);
+
+    void setFacts(PopoverFacts facts);
+    const PopoverFacts& facts() const { return facts_; }
+
+    QString sessionText() const;
+    QString badgeText() const;
+    QColor badgeForeground() const;
+    QColor badgeBackground() const;
+    bool needsPermission() const { return !facts_.trusted || !facts_.tapActive; }
+    QString permissionText() const;
+    bool autoSwitchEnabled() const { return facts_.autoSwitchEnabled; }
+    bool showSwitchHUD() const { return facts_.showSwitchHUD; }
+    bool playSound() const { return facts_.playSound; }
+    bool hasLastConversion() const { return facts_.lastConversion.has_value(); }
+    QString lastDirection() const;
+    QString lastText() const;
+    bool showsExcludeRow() const;
+    bool frontmostExcluded() const { return facts_.frontmostExcluded; }
+    QString excludeText() const;
+    QString hotkeySummary() const;
+    bool paused() const { return facts_.paused; }
+    double scrollMax() const;
+
+    Q_INVOKABLE void close() { run(actions_.close); }
+    Q_INVOKABLE void openSettings() { run(actions_.openSettings); }
+    Q_INVOKABLE void openAccessibility() { run(actions_.openAccessibility); }
+    Q_INVOKABLE void recheckAccessibility() { run(actions_.recheckAccessibility); }
+    Q_INVOKABLE void togglePause() { run(actions_.togglePause); }
+    Q_INVOKABLE void quit() { run(actions_.quit); }
+    Q_INVOKABLE void toggleExclude() { run(actions_.toggleExclude); }
+    Q_INVOKABLE void setAutoSwitchEnabled(bool on) { runWith(actions_.setAutoSwitch, on); }
+    Q_INVOKABLE void setShowSwitchHUD(bool on) { runWith(actions_.setShowSwitchHUD, on); }
+    Q_INVOKABLE void setPlaySound(bool on) { runWith(actions_.setPlaySound, on); }
+    // "Не исправлять это слово".
+    Q_INVOKABLE void dontCorrectLastWord();
+
+  signals:
+    void changed();
+
+  private:
+    static void run(const std::function<void()>& f) {
+        if (f) {
+            f();
+        }
+    }
+    static void runWith(const std::function<void(bool)>& f, bool on) {
+        if (f) {
+            f(on);
+        }
+    }
+
+    BrandPalette& palette_;
+    PopoverActions actions_;
+    PopoverFacts facts_;
+};
+
+} // namespace qz::ui

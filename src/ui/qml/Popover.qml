@@ -1,0 +1,286 @@
+import QtQuick
+
+// The panel under the tray icon: status, quick switches, the last conversion,
+// the application in front, the manual keys, and the footer.
+Rectangle {
+    id: root
+    width: 356
+    implicitHeight: content.implicitHeight + 32
+    radius: 16
+    color: brand.bg
+    border.color: brand.border
+    border.width: 1
+    focus: true
+    Keys.onEscapePressed: popover.close()
+
+    component Card: Rectangle {
+        radius: 12
+        border.width: 1
+        width: parent ? parent.width : 0
+    }
+
+    component Link: Text {
+        id: link
+        signal clicked()
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: link.clicked() }
+    }
+
+    component Button: Rectangle {
+        id: button
+        property string label
+        property bool prominent: false
+        signal clicked()
+        implicitWidth: caption.implicitWidth + 24
+        implicitHeight: caption.implicitHeight + 10
+        radius: 6
+        color: prominent ? brand.brandLight : brand.surface
+        border.color: prominent ? brand.brandLight : brand.border
+        Text {
+            id: caption
+            anchors.centerIn: parent
+            text: button.label
+            color: button.prominent ? "white" : brand.text
+            font.pixelSize: 12
+            font.weight: button.prominent ? Font.DemiBold : Font.Normal
+        }
+        MouseArea { anchors.fill: parent; onClicked: button.clicked() }
+    }
+
+    Column {
+        id: content
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 12
+
+        // Header
+        Item {
+            width: parent.width
+            height: Math.max(headerTexts.implicitHeight, 22)
+            Badge {
+                id: badgeIcon
+                size: 20
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Column {
+                id: headerTexts
+                anchors.left: badgeIcon.right
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 1
+                Text { text: "QZ Reraduvu"; color: brand.text; font.pixelSize: 14; font.bold: true }
+                Text {
+                    objectName: "session"
+                    text: popover.sessionText
+                    color: brand.text2
+                    font.pixelSize: 11
+                    elide: Text.ElideMiddle
+                }
+            }
+            Rectangle {
+                id: statusBadge
+                objectName: "statusBadge"
+                anchors.right: closeButton.left
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                width: badgeLabel.implicitWidth + 16
+                height: badgeLabel.implicitHeight + 6
+                radius: height / 2
+                color: popover.badgeBackground
+                Text {
+                    id: badgeLabel
+                    anchors.centerIn: parent
+                    text: popover.badgeText
+                    color: popover.badgeForeground
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                }
+            }
+            Rectangle {
+                id: closeButton
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+                radius: 8
+                color: brand.text2
+                opacity: 0.75
+                Text { anchors.centerIn: parent; text: "✕"; color: brand.bg; font.pixelSize: 9; font.bold: true }
+                MouseArea { anchors.fill: parent; onClicked: popover.close() }
+            }
+        }
+
+        Rectangle { width: parent.width; height: 1; color: brand.border }
+
+        Flickable {
+            id: scroll
+            width: parent.width
+            height: Math.min(blocks.implicitHeight, popover.scrollMax)
+            contentHeight: blocks.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            Column {
+                id: blocks
+                width: scroll.width
+                spacing: 12
+
+                // Permission
+                Card {
+                    objectName: "permissionCard"
+                    visible: popover.needsPermission
+                    height: visible ? permission.implicitHeight + 22 : 0
+                    color: brand.warnSoft
+                    border.color: Qt.rgba(brand.warn.r, brand.warn.g, brand.warn.b, 0.35)
+                    Column {
+                        id: permission
+                        x: 11; y: 11
+                        width: parent.width - 22
+                        spacing: 8
+                        Text { text: "Нет доступа к вводу"; color: brand.text; font.pixelSize: 13; font.weight: Font.DemiBold }
+                        Text {
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            text: popover.permissionText
+                            color: brand.text2
+                            font.pixelSize: 12
+                        }
+                        Row {
+                            spacing: 8
+                            Button { label: "Открыть настройки"; prominent: true; onClicked: popover.openAccessibility() }
+                            Button { label: "Проверить"; onClicked: popover.recheckAccessibility() }
+                        }
+                    }
+                }
+
+                // Quick switches
+                Card {
+                    color: brand.surface
+                    border.color: brand.border
+                    height: switches.implicitHeight + 8
+                    Column {
+                        id: switches
+                        x: 12; y: 4
+                        width: parent.width - 24
+                        PopoverSwitch {
+                            objectName: "autoSwitch"
+                            title: "Автопереключение"; subtitle: "Исправлять слово после пробела"
+                            checked: popover.autoSwitchEnabled
+                            onToggled: (on) => popover.setAutoSwitchEnabled(on)
+                        }
+                        Rectangle { x: 2; width: parent.width - 2; height: 1; color: brand.border }
+                        PopoverSwitch {
+                            objectName: "showHud"
+                            title: "Индикатор Switch HUD"; subtitle: "Анимация тумблера при замене"
+                            checked: popover.showSwitchHUD
+                            onToggled: (on) => popover.setShowSwitchHUD(on)
+                        }
+                        Rectangle { x: 2; width: parent.width - 2; height: 1; color: brand.border }
+                        PopoverSwitch {
+                            objectName: "playSound"
+                            title: "Звук при замене"; subtitle: "Тихий системный отклик"
+                            checked: popover.playSound
+                            onToggled: (on) => popover.setPlaySound(on)
+                        }
+                    }
+                }
+
+                // Last conversion
+                Card {
+                    objectName: "lastCard"
+                    visible: popover.hasLastConversion
+                    height: visible ? last.implicitHeight + 22 : 0
+                    color: brand.surface
+                    border.color: brand.border
+                    Column {
+                        id: last
+                        x: 11; y: 11
+                        width: parent.width - 22
+                        spacing: 6
+                        Item {
+                            width: parent.width
+                            height: lastTitle.implicitHeight
+                            Text { id: lastTitle; text: "Последняя замена"; color: brand.text2; font.pixelSize: 11; font.weight: Font.DemiBold }
+                            Text { anchors.right: parent.right; text: popover.lastDirection; color: brand.brand; font.pixelSize: 11; font.weight: Font.DemiBold }
+                        }
+                        Text {
+                            width: parent.width
+                            text: popover.lastText
+                            color: brand.text
+                            font.pixelSize: 13
+                            font.weight: Font.Medium
+                            elide: Text.ElideRight
+                        }
+                        Link { text: "Не исправлять это слово"; color: brand.brandLight; onClicked: popover.dontCorrectLastWord() }
+                    }
+                }
+
+                // The application in front
+                Card {
+                    objectName: "excludeRow"
+                    visible: popover.showsExcludeRow
+                    height: visible ? excludeLabel.implicitHeight + 16 : 0
+                    radius: 10
+                    color: brand.surface
+                    border.color: brand.border
+                    Text {
+                        id: excludeSymbol
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: popover.frontmostExcluded ? "✔" : "⊘"
+                        color: popover.frontmostExcluded ? brand.good : brand.text2
+                        font.pixelSize: 13
+                    }
+                    Text {
+                        id: excludeLabel
+                        anchors.left: excludeSymbol.right
+                        anchors.leftMargin: 8
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: popover.excludeText
+                        color: brand.text
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        elide: Text.ElideMiddle
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: popover.toggleExclude() }
+                }
+
+                // Manual conversion keys
+                Item {
+                    width: parent.width
+                    height: manualLabel.implicitHeight
+                    Text { id: manualLabel; x: 2; text: "Ручная замена:"; color: brand.text2; font.pixelSize: 11 }
+                    Text {
+                        anchors.right: parent.right
+                        anchors.rightMargin: 2
+                        text: popover.hotkeySummary
+                        color: brand.text2
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        font.family: "monospace"
+                    }
+                }
+            }
+        }
+
+        Rectangle { width: parent.width; height: 1; color: brand.border }
+
+        // Footer
+        Item {
+            width: parent.width
+            height: settingsLink.implicitHeight
+            Link { id: settingsLink; text: "Настройки…"; color: brand.text; onClicked: popover.openSettings() }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                Link { objectName: "pause"; text: popover.paused ? "Включить" : "Пауза"; color: brand.brand; onClicked: popover.togglePause() }
+                Text { text: "·"; color: brand.text2; font.pixelSize: 12 }
+                Link { text: "Выход"; color: brand.text2; onClicked: popover.quit() }
+            }
+        }
+    }
+}

@@ -1,0 +1,197 @@
+// The whole program with a tray host on a private X display: the icon sits in
+// the tray, a click on it opens the panel under it, a quick switch in the panel
+// changes the settings file, and Esc hides the panel; the indicator after a
+// conversion leaves the focus in the application typed in.
+
+#include "logsettings/TestSupport.h"
+#include "x11/XvfbSession.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+namespace qz::testing {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <typename F> bool waitFor(F condition, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+class TrayTest : public ::testing::Test {
+  protected:
+    // "X Y W H" of the first visible window whose name matches, or empty.
+    std::string geometryOf(const std::vector<std::string>& search) {
+        std::vector<std::string> argv = {"sh", "-c", ""};
+        std::string cmd = "xdotool search --onlyvisible";
+        for (const auto& s : search) {
+            cmd += " '" + s + "'";
+        }
+        cmd += " | head -1 | xargs -r -I{} xdotool getwindowgeometry --shell {}"
+               " | tr '\\n' ' '";
+        int fd = -1;
+        const pid_t pid = x.spawnCapturing({"sh", "-c", cmd}, {}, &fd);
+        return x.collect(pid, fd, 5000);
+    }
+    static int field(const std::string& shell, const std::string& name) {
+        const auto at = shell.find(name + "=");
+        return at == std::string::npos ? -1 : std::stoi(shell.substr(at + name.size() + 1));
+    }
+
+    // Starts the tray, the application and the program; false when the program never hooked in.
+    bool startAll(const std::vector<std::string>& app, int* appOut = nullptr, bool tray = true) {
+        if (tray && x.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                             "request", "--height", "24"}) <= 0) {
+            return false;
+        }
+        const pid_t a = appOut != nullptr ? x.spawnCapturing(app, {}, appOut) : x.spawn(app);
+        if (a <= 0) {
+            return false;
+        }
+        appPid = a;
+        program = x.spawn({QZ_PROGRAM}, programEnv());
+        return program > 0 &&
+               waitFor([&] { return log().find("engine: EventTap запущен") != std::string::npos; },
+                       30000);
+    }
+    std::vector<std::string> programEnv() const {
+        const std::string h = home.path().string();
+        return {"XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                "XDG_STATE_HOME=" + h + "/state", "XDG_RUNTIME_DIR=" + h,
+                std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR};
+    }
+    std::string log() const { return readFile(home.path() / "state/QZ Reraduvu/QZ-Reraduvu.log"); }
+
+    XvfbSession x{XvfbOptions{"us,ru", true, true}};
+    TempDir home;
+    pid_t program = -1;
+    pid_t appPid = -1;
+};
+
+TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensThePanel) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"}, nullptr, false)) << log();
+    const std::string line = "app: области уведомлений (трея) нет";
+    const auto first = log().find(line);
+    ASSERT_NE(first, std::string::npos) << log();
+    EXPECT_EQ(log().find(line, first + 1), std::string::npos);
+    EXPECT_NE(field(geometryOf({"--name", "^First$"}), "WIDTH"), -1); // the application is up
+
+    const pid_t second = x.spawn({QZ_PROGRAM}, programEnv());
+    ASSERT_GT(second, 0);
+    std::string panel;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            panel = geometryOf({"--name", "^QZ Reraduvu$"});
+            return field(panel, "WIDTH") == 356;
+        },
+        10000))
+        << "no panel after the second start: " << panel << log();
+    x.end(second);
+    x.end(program);
+}
+
+TEST_F(TrayTest, IndicatorLeavesTheFocusInTheApplication) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    int appOut = -1;
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"}, &appOut))
+        << "application " << appPid << ", program " << program << ": " << log();
+    std::string active;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int fd = -1;
+            const pid_t p =
+                x.spawnCapturing({"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+            active = x.collect(p, fd, 3000);
+            return active.find("First") != std::string::npos;
+        },
+        10000))
+        << active;
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    std::string hud;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            hud = geometryOf({"--name", "^QZ Reraduvu HUD$"});
+            return field(hud, "WIDTH") == 280;
+        },
+        3000))
+        << "no indicator: " << hud << log();
+    int fd = -1;
+    const pid_t p =
+        x.spawnCapturing({"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+    EXPECT_NE(x.collect(p, fd, 3000).find("First"), std::string::npos) << "focus moved";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);
+    // The positive control: the word was corrected in the application that kept the focus.
+    EXPECT_EQ(x.collect(appPid, appOut, 5000), "привет \n");
+    x.end(program);
+}
+
+TEST_F(TrayTest, ClickOpensThePanelUnderTheIconAndItsSwitchSavesTheSetting) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
+    EXPECT_EQ(log().find("трея"), std::string::npos) << "the tray was there";
+
+    // The icon is embedded in the tray's panel, at the top right.
+    std::string icon;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            icon = geometryOf({"--class", "trayer"});
+            return field(icon, "WIDTH") >= 22;
+        },
+        5000))
+        << icon;
+    const int iconX = field(icon, "X") + field(icon, "WIDTH") / 2;
+    const int iconY = field(icon, "Y") + field(icon, "HEIGHT") / 2;
+    ASSERT_EQ(
+        x.run({"xdotool", "mousemove", std::to_string(iconX), std::to_string(iconY), "click", "1"}),
+        0);
+
+    std::string panel;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            panel = geometryOf({"--name", "^QZ Reraduvu$"});
+            return field(panel, "WIDTH") == 356;
+        },
+        5000))
+        << "no panel after the click: " << panel;
+    const int panelX = field(panel, "X");
+    const int panelY = field(panel, "Y");
+    EXPECT_GE(panelY, 8);
+    EXPECT_LT(panelY, 60); // under the icon at the top
+    EXPECT_LE(panelX + 356, 1280 - 10 + 1);
+
+    // The first quick switch (automatic correction) sits at the right of the first card.
+    const std::filesystem::path config = home.path() / "config/QZ Reraduvu/config.json";
+    ASSERT_EQ(x.run({"xdotool", "mousemove", std::to_string(panelX + 312),
+                     std::to_string(panelY + 98), "click", "1"}),
+              0);
+    EXPECT_TRUE(waitFor(
+        [&] { return readFile(config).find("\"autoSwitchEnabled\":false") != std::string::npos; },
+        3000))
+        << readFile(config);
+
+    ASSERT_EQ(x.run({"xdotool", "key", "Escape"}), 0);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return field(geometryOf({"--name", "^QZ Reraduvu$"}), "WIDTH") != 356;
+        },
+        3000));
+    x.end(program);
+}
+
+} // namespace
+} // namespace qz::testing

@@ -1,0 +1,229 @@
+// The views rendered on a private X display (software Qt Quick), saved as
+// screenshots for a human to compare with the design; a view that does not
+// load or renders nothing fails.
+
+#include "ui/Brand.h"
+#include "ui/PopoverModel.h"
+#include "ui/PopoverWindow.h"
+#include "ui/SwitchHudView.h"
+#include "ui/TrayIcon.h"
+#include "x11/XvfbSession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
+#include <QSet>
+#include <QWindow>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace qz::ui {
+namespace {
+
+QString shotDir() {
+    const char* dir = std::getenv("QZ_SCREENSHOT_DIR");
+    const QString path = dir != nullptr ? QString::fromUtf8(dir) : QStringLiteral(QZ_SHOT_DIR);
+    QDir().mkpath(path);
+    return path;
+}
+
+void spin(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+// What the screen shows in the rectangle, saved under name.
+QImage shoot(const QRect& rect, const QString& name) {
+    QImage image = QGuiApplication::primaryScreen()
+                       ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                       .toImage();
+    image.save(shotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return image;
+}
+
+int distinctColours(const QImage& image) {
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            seen.insert(image.pixel(x, y));
+        }
+    }
+    return int(seen.size());
+}
+
+bool hasColourNear(const QImage& image, const QColor& c, int tolerance = 12) {
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) <= tolerance &&
+                std::abs(p.green() - c.green()) <= tolerance &&
+                std::abs(p.blue() - c.blue()) <= tolerance) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class ViewsTest : public ::testing::Test {
+  protected:
+    BrandPalette palette{false};
+};
+
+TEST_F(ViewsTest, SwitchHudForAConversionAndAnUndo) {
+    SwitchHudView view(palette);
+    ASSERT_TRUE(view.isLoaded()) << view.errors().toStdString();
+    struct Case {
+        const char* name;
+        SwitchHudState state;
+        BrandColor track;
+    };
+    const Case cases[] = {
+        {"hud-conversion",
+         {true, true, "EN → RU", "ghbdtn → привет", false, 1.0},
+         BrandColor::brand},
+        {"hud-undo",
+         {false, false, "Отменено · в исключения", "привет → ghbdtn", true, 1.0},
+         BrandColor::warn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.update(c.state);
+        view.placeAndRaise();
+        spin(600);
+        const QRect frame = view.window().geometry();
+        EXPECT_EQ(frame.size(), QSize(280, 84));
+        EXPECT_EQ(frame.top(), 6); // under the top edge of the screen (no panels here)
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+        const QImage shot = shoot(frame, QString::fromUtf8(c.name));
+        EXPECT_GT(distinctColours(shot), 20) << "rendered empty";
+        EXPECT_TRUE(hasColourNear(shot, QZBrand::color(c.track, false)));
+        EXPECT_TRUE(hasColourNear(shot, QColor(Qt::white), 2)); // the knob, the body
+        EXPECT_FALSE(view.window().isActive());
+    }
+    view.remove();
+    spin(100);
+    EXPECT_FALSE(view.window().isVisible());
+}
+
+PopoverFacts activeFacts() {
+    PopoverFacts f;
+    f.trusted = true;
+    f.tapActive = true;
+    f.frontmostName = "Текстовый редактор";
+    f.frontmostId = "org.gnome.TextEditor";
+    f.sessionConversions = 3;
+    return f;
+}
+
+TEST_F(ViewsTest, PopoverInItsMainStates) {
+    PopoverModel model(palette, {});
+    PopoverWindow popover(palette, model);
+    ASSERT_TRUE(popover.isLoaded()) << popover.errors().toStdString();
+    struct Case {
+        const char* name;
+        PopoverFacts facts;
+        const char* badge;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"popover-active", activeFacts(), "Активен"});
+    auto paused = activeFacts();
+    paused.paused = true;
+    cases.push_back({"popover-paused", paused, "Пауза"});
+    auto noAccess = activeFacts();
+    noAccess.tapActive = false;
+    noAccess.permissionReason = "Расширение XInput2 недоступно на этом X-сервере.";
+    cases.push_back({"popover-no-permission", noAccess, "Нет доступа"});
+    auto excluded = activeFacts();
+    excluded.frontmostExcluded = true;
+    cases.push_back({"popover-excluded", excluded, "Исключено"});
+    auto withLast = activeFacts();
+    withLast.lastConversion = PopoverFacts::Conversion{"ghbdtn", "привет", true};
+    cases.push_back({"popover-last-conversion", withLast, "Активен"});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setFacts(c.facts);
+        EXPECT_EQ(model.badgeText().toStdString(), c.badge);
+        popover.show(QRect(1200, 0, 24, 24));
+        spin(400);
+        const QRect frame = popover.window().geometry();
+        EXPECT_EQ(frame.width(), 356);
+        EXPECT_GE(frame.height(), 240);
+        EXPECT_EQ(frame.top(), 8);
+        EXPECT_EQ(frame.right() + 1, QGuiApplication::primaryScreen()->geometry().width() - 10);
+        const QImage shot = shoot(frame, QString::fromUtf8(c.name));
+        EXPECT_GT(distinctColours(shot), 40) << "rendered empty";
+        EXPECT_TRUE(hasColourNear(shot, model.badgeBackground(), 3));
+        popover.dismiss();
+        spin(50);
+    }
+}
+
+TEST_F(ViewsTest, TrayIconSitsInTheTrayInEachState) {
+    TrayIcon tray([] {});
+    ASSERT_TRUE(tray.show()) << "no tray host";
+    spin(800);
+    const QRect where = tray.geometry();
+    ASSERT_FALSE(where.isEmpty());
+    const struct {
+        MenubarIconState state;
+        const char* name;
+        QColor outline;
+    } cases[] = {
+        {MenubarIconState::active, "tray-active", QColor::fromRgbF(0.91f, 0.22f, 0.46f)},
+        {MenubarIconState::paused, "tray-paused", QColor()},
+        {MenubarIconState::needsPermission, "tray-needs-permission",
+         QColor::fromRgbF(0.96f, 0.68f, 0.14f)},
+        {MenubarIconState::flash, "tray-flash", QColor::fromRgbF(0.16f, 0.78f, 0.38f)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tray.setState(c.state);
+        spin(300);
+        const QImage shot = shoot(where, QString::fromUtf8(c.name));
+        EXPECT_GT(distinctColours(shot), 3) << "rendered empty";
+        if (c.outline.isValid()) {
+            EXPECT_TRUE(hasColourNear(shot, c.outline, 30));
+        }
+    }
+}
+
+} // namespace
+} // namespace qz::ui
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS(); // test discovery at build time needs no display
+    }
+    qz::testing::XvfbSession x;
+    if (!x.ok()) {
+        std::fprintf(stderr, "no X display: %s\n", x.error().c_str());
+        return 1;
+    }
+    ::setenv("DISPLAY", x.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("QT_QUICK_BACKEND", "software", 1);
+    const pid_t tray =
+        x.spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                 "--height", "24", "--transparent", "false", "--tint", "0xd8d8d8"});
+    ::usleep(500 * 1000);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    if (tray > 0) {
+        x.end(tray);
+    }
+    return status;
+}
