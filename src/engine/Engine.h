@@ -117,8 +117,9 @@ class Engine {
     void convertSelection(const std::string& text,
                           std::function<bool(const std::string&)> writeBack);
     bool manualConversionAllowed();
-    // False when the buffer holds no word to convert.
-    bool convertBufferWord();
+    // False when the buffer holds no word to convert; the last finished word is not
+    // converted when the request came after a line break typed behind it.
+    bool convertBufferWord(bool lastWordBehindLineBreak);
     bool detectManualDirection(const std::string& text);
     void performEscUndo(const LastConversionRecord& record, UndoOrigin origin);
 

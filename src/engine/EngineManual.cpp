@@ -29,8 +29,14 @@ void Engine::handleManualHotkey() {
     // The selection is read off this thread: grabbed keys (Return, Esc) must be answered
     // within milliseconds meanwhile, and the read may wait for slow applications.
     manualReadPending_ = true;
-    s_.replacer.readSelectedText(lifetime_.guard(
-        [this, focus = focusChanges_](std::optional<platform::SelectionRead> selection) {
+    // A Return typed after the last word handed its line to the application (a terminal runs
+    // it, a chat sends it, an editor may indent the next line): Backspace no longer reaches
+    // that word, and typing it again would land on the new line. A Return that comes while
+    // the selection is read was pressed after the request, which still stands.
+    const bool lastWordBehindLineBreak = buffer_.currentWord().empty() && buffer_.atLineStart();
+    s_.replacer.readSelectedText(
+        lifetime_.guard([this, focus = focusChanges_, lastWordBehindLineBreak](
+                            std::optional<platform::SelectionRead> selection) {
             manualReadPending_ = false;
             // Things may have changed during the read: a click or another application
             // cancels it; a replacement, a pause or a grab puts it off.
@@ -42,7 +48,7 @@ void Engine::handleManualHotkey() {
             // elsewhere (a terminal's scrollback), the word is where the caret is.
             if (selection && selection->inFocusedField) {
                 convertSelection(selection->text, std::move(selection->writeBack));
-            } else if (convertBufferWord()) {
+            } else if (convertBufferWord(lastWordBehindLineBreak)) {
                 return;
             } else if (selection) {
                 convertSelection(selection->text, std::move(selection->writeBack));
@@ -100,9 +106,10 @@ void Engine::convertSelection(const std::string& text,
           (toCyrillic ? "EN→RU" : "RU→EN"));
 }
 
-bool Engine::convertBufferWord() {
+bool Engine::convertBufferWord(bool lastWordBehindLineBreak) {
     const auto target = buffer_.wordForManualConversion();
-    if (!target || (wordStartMissed_ && !buffer_.currentWord().empty())) {
+    if (!target || (wordStartMissed_ && !buffer_.currentWord().empty()) ||
+        (lastWordBehindLineBreak && buffer_.currentWord().empty())) {
         return false;
     }
     const bool toCyrillic = detectManualDirection(target->word);

@@ -401,7 +401,7 @@ TEST_F(Desktop, DoubleShiftInATerminalNeverInterruptsTheRunningProgram) {
     for (int i = 0; i < 50 && fileText(file).find("ended") == std::string::npos; ++i) {
         DesktopSession::settle(100);
     }
-    EXPECT_EQ(fileText(file), "привет\n42\nended\n");
+    EXPECT_EQ(fileText(file), "привет\n42\nended\n") << session_->log();
 }
 
 // A password field in each toolkit: nothing converted, typed into or logged.
