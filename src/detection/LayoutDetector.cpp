@@ -6,6 +6,7 @@
 #include "detection/WordLists.h"
 #include "text/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -649,6 +650,18 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     // Short Latin capitals among Latin words are an acronym.
     if (lat && hint == ContextHint::latin && length <= maxAcronymLength && isAllCapitals(S)) {
         return keep();
+    }
+    // A capitalised Latin word among Russian words that is no English word is a Russian
+    // name typed on the wrong layout when its letters read more like Russian ("Kbx" is
+    // "Лич", "Hfrifc" "Ракшас"); three letters or fewer say little, so they need a margin.
+    if (lat && otherScriptContext && isCapitalised(S) && !w.data.wordsEn().contains(w.s)) {
+        const auto core = text::graphemes(S);
+        const auto letters = std::count_if(core.begin(), core.end(),
+                                           [](std::string_view c) { return text::isLetter(c); });
+        const double lead = letters < 4 ? margin : 0.0;
+        if (w.data.plausibility(w.r, true) > w.data.plausibility(w.s, false) + lead) {
+            return convert(true);
+        }
     }
     return lat ? decideLatin(w) : decideCyrillic(w);
 }
