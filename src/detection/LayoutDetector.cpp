@@ -235,9 +235,11 @@ bool isEnclosed(std::string_view text) {
 
 // The letter core widened over edge symbols that type letters on the
 // installed Cyrillic layout ("<eltv" is "Будем"), when the word so read is a
-// known Russian word; otherwise the plain letter core.
+// known Russian word, or, among Russian words, a capitalised one whose Latin
+// letters are no English word (a name: "\"ntydelf" is "Этенвуда"); otherwise
+// the plain letter core.
 std::string_view widenedLetterCore(const LayoutData& data, std::string_view word,
-                                   std::string_view L) {
+                                   std::string_view L, ContextHint hint) {
     if (L.size() == word.size() || !text::hasLatinLetter(L) || text::hasCyrillic(L)) {
         return L;
     }
@@ -265,8 +267,16 @@ std::string_view widenedLetterCore(const LayoutData& data, std::string_view word
     if (wide.size() == L.size() || isEnclosed(wide)) {
         return L;
     }
-    const std::string reading = text::toLower(Keymap::convert(wide, true, toRu.get()));
-    return data.wordsRu().contains(reading) ? wide : L;
+    const std::string cased = Keymap::convert(wide, true, toRu.get());
+    const std::string reading = text::toLower(cased);
+    if (data.wordsRu().contains(reading)) {
+        return wide;
+    }
+    const bool capitalisedName =
+        hint == ContextHint::cyrillic && begin < static_cast<std::size_t>(L.data() - word.data()) &&
+        text::isUppercase(text::graphemes(cased).front()) &&
+        text::isLowercase(text::graphemes(L).front()) && !data.wordsEn().contains(text::toLower(L));
+    return capitalisedName ? wide : L;
 }
 
 // What the rules for plain words compute once.
@@ -654,7 +664,10 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     // A capitalised Latin word among Russian words that is no English word is a Russian
     // name typed on the wrong layout when its letters read more like Russian ("Kbx" is
     // "Лич", "Hfrifc" "Ракшас"); three letters or fewer say little, so they need a margin.
-    if (lat && otherScriptContext && isCapitalised(S) && !w.data.wordsEn().contains(w.s)) {
+    // A leading symbol key may type the capital ("{fh" is "Хар").
+    const bool capitalisedName = isCapitalised(S) || (!text::isLetter(text::graphemes(S).front()) &&
+                                                      isCapitalised(Keymap::convert(S, true)));
+    if (lat && otherScriptContext && capitalisedName && !w.data.wordsEn().contains(w.s)) {
         const auto core = text::graphemes(S);
         const auto letters = std::count_if(core.begin(), core.end(),
                                            [](std::string_view c) { return text::isLetter(c); });
@@ -883,8 +896,8 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
         return convert(false);
     }
     const ContextHint hint = contextHintOf(input.prev);
-    const std::string_view L =
-        widenedLetterCore(data, word, withoutKeysAfterClosing(withoutEllipsis(letterCore(word))));
+    const std::string_view L = widenedLetterCore(
+        data, word, withoutKeysAfterClosing(withoutEllipsis(letterCore(word))), hint);
     const auto& ignored = input.ignoredExceptions;
     if (!ignored.empty() &&
         (contains(ignored, text::toLower(L)) || contains(ignored, text::toLower(Keymap::core(L))) ||

@@ -225,16 +225,28 @@ TEST(DecideContext, CapitalisedNamesAmongWordsOfTheOtherScriptGoByTheLetters) {
         SwapDecision expected;
     };
     const Case cases[] = {
-        {"Hfrifc", "мир", toCyrillic()}, {"Kbx", "мир", toCyrillic()},
+        {"Hfrifc", "мир", toCyrillic()},
+        {"Kbx", "мир", toCyrillic()},
         {"Xen", "мир", keep()}, // three letters need a clear lead
-        {"Xen,", "мир", keep()},         {"Hfrifcs", "мир", keep()}, // an English word
+        {"Xen,", "мир", keep()},
+        {"Hfrifcs", "мир", keep()},  // an English word
         {"Hfrifc", "world", keep()}, // a name inside a Latin sentence
         {"hfrifc", "мир", keep()},   // lower case needs the full margin
+        // Shift+' types Э: a name may start with that key.
+        {"\"kbx", "мир", toCyrillic()},
+        {"\"kbx", "world", keep()},
+        {"\"hfrifcs", "мир", keep()},
+        {"LVM.", "мир", keep()}, // capitals: the dot key's ю makes no name
     };
+    auto table = std::make_shared<CharMap>(Keymap::enToRu());
+    (*table)["\""] = "Э";
+    Keymap::setLiveTableProvider(
+        [table](bool toCyr) { return toCyr ? LiveTable(table) : nullptr; });
     for (const auto& c : cases) {
         EXPECT_EQ(LayoutDetector::decide(data, {.word = c.word, .prev = c.prev}), c.expected)
             << c.word << " after " << c.prev;
     }
+    Keymap::setLiveTableProvider({});
 }
 
 TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
