@@ -654,6 +654,11 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     if (length == 1 && ownScriptContext && text::isUppercase(S) && insideSentence()) {
         return keep();
     }
+    // Inside a Russian sentence a one-letter word is written in lower case, so a
+    // Latin capital there is a label ("вариант B"), not a Russian word.
+    if (length == 1 && lat && otherScriptContext && text::isUppercase(S) && insideSentence()) {
+        return keep();
+    }
     if (length == 1) {
         return decideSingleLetter(w);
     }

@@ -194,7 +194,7 @@ TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
     }
 }
 
-TEST(DecideContext, CapitalisedNamesAmongWordsOfTheOtherScriptGoByTheLetters) {
+TEST(DecideContext, CapitalsAmongWordsOfTheOtherScript) {
     // Russian letters of "ракшас" and "лич" read a little or much more likely
     // than the Latin keys typed for them; "чут" only a little.
     static const LayoutData data(TrigramTable{{" ра", -3},
@@ -237,6 +237,11 @@ TEST(DecideContext, CapitalisedNamesAmongWordsOfTheOtherScriptGoByTheLetters) {
         {"\"kbx", "world", keep()},
         {"\"hfrifcs", "мир", keep()},
         {"LVM.", "мир", keep()}, // capitals: the dot key's ю makes no name
+        // A one-letter word inside a Russian sentence is lower case: a capital is a label.
+        {"B", "мир", keep()},
+        {"b", "мир", toCyrillic()},
+        {"B", "мир.", toCyrillic()},
+        {"B", "МИР", toCyrillic()},
     };
     auto table = std::make_shared<CharMap>(Keymap::enToRu());
     (*table)["\""] = "Э";
