@@ -233,6 +233,8 @@ bool isEnclosed(std::string_view text) {
            (first == '{' && last == '}');
 }
 
+bool isAllCapitals(std::string_view S);
+
 // The letter core widened over edge symbols that type letters on the
 // installed Cyrillic layout ("<eltv" is "Будем"), when the word so read is a
 // known Russian word, or, among Russian words, a capitalised one whose Latin
@@ -270,6 +272,24 @@ std::string_view widenedLetterCore(const LayoutData& data, std::string_view word
     const std::string cased = Keymap::convert(wide, true, toRu.get());
     const std::string reading = text::toLower(cased);
     if (data.wordsRu().contains(reading)) {
+        return wide;
+    }
+    // Capitals only, widened over angle brackets or braces: a Russian abbreviation
+    // ("U<" is "ГБ"); a Latin one stands beside quotes and colons, never these.
+    const auto bracketsOnly = [&] {
+        const auto coreBegin = static_cast<std::size_t>(L.data() - word.data());
+        const auto coreEnd = coreBegin + L.size();
+        const std::string_view edges[] = {word.substr(begin, coreBegin - begin),
+                                          word.substr(coreEnd, end - coreEnd)};
+        for (const auto e : edges) {
+            if (e.find_first_not_of("<>{}") != std::string_view::npos) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (hint == ContextHint::cyrillic && isAllCapitals(cased) && text::toUpper(L) == L &&
+        bracketsOnly()) {
         return wide;
     }
     const bool capitalisedName =
@@ -901,8 +921,12 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
         return convert(false);
     }
     const ContextHint hint = contextHintOf(input.prev);
-    const std::string_view L = widenedLetterCore(
-        data, word, withoutKeysAfterClosing(withoutEllipsis(letterCore(word))), hint);
+    const std::string_view core = withoutKeysAfterClosing(withoutEllipsis(letterCore(word)));
+    const std::string_view L = widenedLetterCore(data, word, core, hint);
+    if (L.size() > core.size() && hint == ContextHint::cyrillic && !text::hasCyrillic(L) &&
+        isAllCapitals(Keymap::convert(L, true))) {
+        return convert(true);
+    }
     const auto& ignored = input.ignoredExceptions;
     if (!ignored.empty() &&
         (contains(ignored, text::toLower(L)) || contains(ignored, text::toLower(Keymap::core(L))) ||

@@ -242,9 +242,15 @@ TEST(DecideContext, CapitalsAmongWordsOfTheOtherScript) {
         {"b", "мир", toCyrillic()},
         {"B", "мир.", toCyrillic()},
         {"B", "МИР", toCyrillic()},
+        // Shift+, types Б: capitals beside it are a Russian abbreviation; a Latin
+        // one stands beside a colon (Shift+; types Ж).
+        {"U<", "мир", toCyrillic()},
+        {"VG:", "мир", keep()},
     };
     auto table = std::make_shared<CharMap>(Keymap::enToRu());
     (*table)["\""] = "Э";
+    (*table)["<"] = "Б";
+    (*table)[":"] = "Ж";
     Keymap::setLiveTableProvider(
         [table](bool toCyr) { return toCyr ? LiveTable(table) : nullptr; });
     for (const auto& c : cases) {
