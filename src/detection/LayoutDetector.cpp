@@ -238,8 +238,8 @@ bool isAllCapitals(std::string_view S);
 // The letter core widened over edge symbols that type letters on the
 // installed Cyrillic layout ("<eltv" is "Будем"), when the word so read is a
 // known Russian word, or, among Russian words, a capitalised one whose Latin
-// letters are no English word (a name: "\"ntydelf" is "Этенвуда"); otherwise
-// the plain letter core.
+// letters are no English word (a name: "\"ntydelf" is "Этенвуда") or capitals
+// (an abbreviation: "U<" is "ГБ"); otherwise the plain letter core.
 std::string_view widenedLetterCore(const LayoutData& data, std::string_view word,
                                    std::string_view L, ContextHint hint) {
     if (L.size() == word.size() || !text::hasLatinLetter(L) || text::hasCyrillic(L)) {
@@ -923,15 +923,16 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const ContextHint hint = contextHintOf(input.prev);
     const std::string_view core = withoutKeysAfterClosing(withoutEllipsis(letterCore(word)));
     const std::string_view L = widenedLetterCore(data, word, core, hint);
-    if (L.size() > core.size() && hint == ContextHint::cyrillic && !text::hasCyrillic(L) &&
-        isAllCapitals(Keymap::convert(L, true))) {
-        return convert(true);
-    }
     const auto& ignored = input.ignoredExceptions;
     if (!ignored.empty() &&
         (contains(ignored, text::toLower(L)) || contains(ignored, text::toLower(Keymap::core(L))) ||
          contains(ignored, text::toLower(word)))) {
         return keep();
+    }
+    // Capitals widened over symbol keys among Russian words: a Russian abbreviation.
+    if (L.size() > core.size() && hint == ContextHint::cyrillic && !text::hasCyrillic(L) &&
+        isAllCapitals(Keymap::convert(L, true))) {
+        return convert(true);
     }
     bool hadNumber = false;
     for (const auto c : text::graphemes(L)) {
