@@ -690,9 +690,11 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     // name typed on the wrong layout when its letters read more like Russian ("Kbx" is
     // "Лич", "Hfrifc" "Ракшас"); three letters or fewer say little, so they need a margin.
     // A leading symbol key may type the capital ("{fh" is "Хар").
-    const bool capitalisedName = isCapitalised(S) || (!text::isLetter(text::graphemes(S).front()) &&
-                                                      isCapitalised(Keymap::convert(S, true)));
-    if (lat && otherScriptContext && capitalisedName && !w.data.wordsEn().contains(w.s)) {
+    const auto capitalisedName = [&] {
+        return isCapitalised(S) || (!text::isLetter(text::graphemes(S).front()) &&
+                                    isCapitalised(Keymap::convert(S, true)));
+    };
+    if (lat && otherScriptContext && capitalisedName() && !w.data.wordsEn().contains(w.s)) {
         const auto core = text::graphemes(S);
         const auto letters = std::count_if(core.begin(), core.end(),
                                            [](std::string_view c) { return text::isLetter(c); });
