@@ -6,6 +6,7 @@
 #include "detection/WordLists.h"
 #include "text/UnicodeText.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <string>
@@ -232,11 +233,15 @@ bool isEnclosed(std::string_view text) {
            (first == '{' && last == '}');
 }
 
+bool isAllCapitals(std::string_view S);
+
 // The letter core widened over edge symbols that type letters on the
 // installed Cyrillic layout ("<eltv" is "Будем"), when the word so read is a
-// known Russian word; otherwise the plain letter core.
+// known Russian word, or, among Russian words, a capitalised one whose Latin
+// letters are no English word (a name: "\"ntydelf" is "Этенвуда") or capitals
+// (an abbreviation: "U<" is "ГБ"); otherwise the plain letter core.
 std::string_view widenedLetterCore(const LayoutData& data, std::string_view word,
-                                   std::string_view L) {
+                                   std::string_view L, ContextHint hint) {
     if (L.size() == word.size() || !text::hasLatinLetter(L) || text::hasCyrillic(L)) {
         return L;
     }
@@ -264,8 +269,34 @@ std::string_view widenedLetterCore(const LayoutData& data, std::string_view word
     if (wide.size() == L.size() || isEnclosed(wide)) {
         return L;
     }
-    const std::string reading = text::toLower(Keymap::convert(wide, true, toRu.get()));
-    return data.wordsRu().contains(reading) ? wide : L;
+    const std::string cased = Keymap::convert(wide, true, toRu.get());
+    const std::string reading = text::toLower(cased);
+    if (data.wordsRu().contains(reading)) {
+        return wide;
+    }
+    // Capitals only, widened over angle brackets or braces: a Russian abbreviation
+    // ("U<" is "ГБ"); a Latin one stands beside quotes and colons, never these.
+    const auto bracketsOnly = [&] {
+        const auto coreBegin = static_cast<std::size_t>(L.data() - word.data());
+        const auto coreEnd = coreBegin + L.size();
+        const std::string_view edges[] = {word.substr(begin, coreBegin - begin),
+                                          word.substr(coreEnd, end - coreEnd)};
+        for (const auto e : edges) {
+            if (e.find_first_not_of("<>{}") != std::string_view::npos) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (hint == ContextHint::cyrillic && isAllCapitals(cased) && text::toUpper(L) == L &&
+        bracketsOnly()) {
+        return wide;
+    }
+    const bool capitalisedName =
+        hint == ContextHint::cyrillic && begin < static_cast<std::size_t>(L.data() - word.data()) &&
+        text::isUppercase(text::graphemes(cased).front()) &&
+        text::isLowercase(text::graphemes(L).front()) && !data.wordsEn().contains(text::toLower(L));
+    return capitalisedName ? wide : L;
 }
 
 // What the rules for plain words compute once.
@@ -643,12 +674,34 @@ SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std
     if (length == 1 && ownScriptContext && text::isUppercase(S) && insideSentence()) {
         return keep();
     }
+    // Inside a Russian sentence a one-letter word is written in lower case, so a
+    // Latin capital there is a label ("вариант B"), not a Russian word.
+    if (length == 1 && lat && otherScriptContext && text::isUppercase(S) && insideSentence()) {
+        return keep();
+    }
     if (length == 1) {
         return decideSingleLetter(w);
     }
     // Short Latin capitals among Latin words are an acronym.
     if (lat && hint == ContextHint::latin && length <= maxAcronymLength && isAllCapitals(S)) {
         return keep();
+    }
+    // A capitalised Latin word among Russian words that is no English word is a Russian
+    // name typed on the wrong layout when its letters read more like Russian ("Kbx" is
+    // "Лич", "Hfrifc" "Ракшас"); three letters or fewer say little, so they need a margin.
+    // A leading symbol key may type the capital ("{fh" is "Хар").
+    const auto capitalisedName = [&] {
+        return isCapitalised(S) || (!text::isLetter(text::graphemes(S).front()) &&
+                                    isCapitalised(Keymap::convert(S, true)));
+    };
+    if (lat && otherScriptContext && capitalisedName() && !w.data.wordsEn().contains(w.s)) {
+        const auto core = text::graphemes(S);
+        const auto letters = std::count_if(core.begin(), core.end(),
+                                           [](std::string_view c) { return text::isLetter(c); });
+        const double lead = letters < 4 ? margin : 0.0;
+        if (w.data.plausibility(w.r, true) > w.data.plausibility(w.s, false) + lead) {
+            return convert(true);
+        }
     }
     return lat ? decideLatin(w) : decideCyrillic(w);
 }
@@ -870,13 +923,18 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
         return convert(false);
     }
     const ContextHint hint = contextHintOf(input.prev);
-    const std::string_view L =
-        widenedLetterCore(data, word, withoutKeysAfterClosing(withoutEllipsis(letterCore(word))));
+    const std::string_view core = withoutKeysAfterClosing(withoutEllipsis(letterCore(word)));
+    const std::string_view L = widenedLetterCore(data, word, core, hint);
     const auto& ignored = input.ignoredExceptions;
     if (!ignored.empty() &&
         (contains(ignored, text::toLower(L)) || contains(ignored, text::toLower(Keymap::core(L))) ||
          contains(ignored, text::toLower(word)))) {
         return keep();
+    }
+    // Capitals widened over symbol keys among Russian words: a Russian abbreviation.
+    if (L.size() > core.size() && hint == ContextHint::cyrillic && !text::hasCyrillic(L) &&
+        isAllCapitals(Keymap::convert(L, true))) {
+        return convert(true);
     }
     bool hadNumber = false;
     for (const auto c : text::graphemes(L)) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace qz::layouts {
 namespace {
@@ -150,11 +151,19 @@ DynamicKeymap::buildTables(const std::string& latinId, const std::string& cyrill
     detection::CharMap toRu;
     detection::CharMap toEn;
     std::optional<platform::KeyCode> yoKey;
+    // The main block first: a character it shares with the ISO key ("<" on US) is typed
+    // on the main block, so that key's reading wins. Only ISO keyboards have the extra
+    // key; elsewhere its table entry is a phantom.
+    std::vector<platform::KeyCode> keys;
     for (platform::KeyCode key = 0; key <= lastKeyCode; ++key) {
-        // Only ISO keyboards have this key; elsewhere its table entry is a phantom.
-        if (key == platform::Key::isoExtra && ansiOrJis) {
-            continue;
+        if (key != platform::Key::isoExtra) {
+            keys.push_back(key);
         }
+    }
+    if (!ansiOrJis) {
+        keys.push_back(platform::Key::isoExtra);
+    }
+    for (const platform::KeyCode key : keys) {
         for (const bool shift : {false, true}) {
             const std::string l = keyText(latinId, key, shift);
             const std::string r = keyText(cyrillicId, key, shift);

@@ -180,23 +180,24 @@ TEST_F(DynamicKeymapTest, IsoKeyCountsOnlyOnIsoKeyboards) {
     struct Case {
         PhysicalKeyboard kind;
         std::optional<std::uint32_t> explicitType;
-        const char* lessThan; // enToRu["<"]
-        const char* slash;    // ruToEn["/"]
+        const char* bar; // ruToEn["|"]: only key 10 types it on the Russian layout
     };
     translator.setKeyboard(7, PhysicalKeyboard::iso);
     translator.setKeyboard(0, PhysicalKeyboard::ansi);
     const Case cases[] = {
-        // Key 10 types < and / on ISO and is the lowest code for both.
-        {PhysicalKeyboard::iso, std::nullopt, "/", "<"},
-        {PhysicalKeyboard::ansi, std::nullopt, "Б", "|"},
-        {PhysicalKeyboard::jis, std::nullopt, "Б", "|"},
-        {PhysicalKeyboard::ansi, 7u, "/", "<"},
+        {PhysicalKeyboard::iso, std::nullopt, ">"},
+        {PhysicalKeyboard::ansi, std::nullopt, "<none>"},
+        {PhysicalKeyboard::jis, std::nullopt, "<none>"},
+        {PhysicalKeyboard::ansi, 7u, ">"},
     };
     for (const auto& c : cases) {
         translator.setPhysicalKeyboard(c.kind);
         keymap.rebuild("", "", c.explicitType);
-        EXPECT_EQ(lookup(keymap.enToRu(), "<"), c.lessThan);
-        EXPECT_EQ(lookup(keymap.ruToEn(), "/"), c.slash);
+        EXPECT_EQ(lookup(keymap.ruToEn(), "|"), c.bar);
+        // Key 10 types < > and / on ISO too, but the main block is where they are typed.
+        EXPECT_EQ(lookup(keymap.enToRu(), "<"), "Б");
+        EXPECT_EQ(lookup(keymap.enToRu(), ">"), "Ю");
+        EXPECT_EQ(lookup(keymap.ruToEn(), "/"), "|");
     }
 }
 

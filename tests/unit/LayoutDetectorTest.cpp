@@ -194,6 +194,72 @@ TEST(DecideContext, CapitalisedWordsAtSentenceAndLineStartsAreFirstWords) {
     }
 }
 
+TEST(DecideContext, CapitalsAmongWordsOfTheOtherScript) {
+    // Russian letters of "ракшас" and "лич" read a little or much more likely
+    // than the Latin keys typed for them; "чут" only a little.
+    static const LayoutData data(TrigramTable{{" ра", -3},
+                                              {"рак", -4},
+                                              {"акш", -5},
+                                              {"кша", -5},
+                                              {"шас", -5},
+                                              {"ас ", -3},
+                                              {" ли", -3},
+                                              {"лич", -4},
+                                              {"ич ", -3},
+                                              {" чу", -5},
+                                              {"чут", -6},
+                                              {"ут ", -4}},
+                                 TrigramTable{{" hf", -4},
+                                              {"hfr", -5},
+                                              {"fri", -4},
+                                              {"rif", -5},
+                                              {"ifc", -5},
+                                              {"fc ", -4},
+                                              {" xe", -6},
+                                              {"xen", -6},
+                                              {"en ", -4.5}},
+                                 WordSet{"мир"}, WordSet{"world", "hfrifcs"});
+    struct Case {
+        const char* word;
+        const char* prev;
+        SwapDecision expected;
+    };
+    const Case cases[] = {
+        {"Hfrifc", "мир", toCyrillic()},
+        {"Kbx", "мир", toCyrillic()},
+        {"Xen", "мир", keep()}, // three letters need a clear lead
+        {"Xen,", "мир", keep()},
+        {"Hfrifcs", "мир", keep()},  // an English word
+        {"Hfrifc", "world", keep()}, // a name inside a Latin sentence
+        {"hfrifc", "мир", keep()},   // lower case needs the full margin
+        // Shift+' types Э: a name may start with that key.
+        {"\"kbx", "мир", toCyrillic()},
+        {"\"kbx", "world", keep()},
+        {"\"hfrifcs", "мир", keep()},
+        {"LVM.", "мир", keep()}, // capitals: the dot key's ю makes no name
+        // A one-letter word inside a Russian sentence is lower case: a capital is a label.
+        {"B", "мир", keep()},
+        {"b", "мир", toCyrillic()},
+        {"B", "мир.", toCyrillic()},
+        {"B", "МИР", toCyrillic()},
+        // Shift+, types Б: capitals beside it are a Russian abbreviation; a Latin
+        // one stands beside a colon (Shift+; types Ж).
+        {"U<", "мир", toCyrillic()},
+        {"VG:", "мир", keep()},
+    };
+    auto table = std::make_shared<CharMap>(Keymap::enToRu());
+    (*table)["\""] = "Э";
+    (*table)["<"] = "Б";
+    (*table)[":"] = "Ж";
+    Keymap::setLiveTableProvider(
+        [table](bool toCyr) { return toCyr ? LiveTable(table) : nullptr; });
+    for (const auto& c : cases) {
+        EXPECT_EQ(LayoutDetector::decide(data, {.word = c.word, .prev = c.prev}), c.expected)
+            << c.word << " after " << c.prev;
+    }
+    Keymap::setLiveTableProvider({});
+}
+
 TEST(DecideShapes, AddressesOptionsAbbreviationsAndCapitals) {
     struct Case {
         const char* word;

@@ -82,12 +82,15 @@ TEST_F(UsRuTranslatorTest, FeedsTheLiveConversionTables) {
     keymap.rebuild("", "");
     ASSERT_TRUE(keymap.isReady());
     const std::pair<const char*, const char*> toRu[] = {{"?", ","},  {"q", "й"}, {"~", "Ё"},
-                                                        {"@", "\""}, {"#", "№"}, {"'", "э"}};
+                                                        {"@", "\""}, {"#", "№"}, {"'", "э"},
+                                                        {"<", "Б"},  {">", "Ю"}};
     for (const auto& [from, to] : toRu) {
         ASSERT_TRUE(keymap.enToRu().contains(from)) << from;
         EXPECT_EQ(keymap.enToRu().at(from), to) << from;
     }
     EXPECT_EQ(keymap.ruToEn().at("ю"), ".");
+    // The default model has the ISO key, which also types < and >; the main block wins.
+    EXPECT_EQ(keymap.ruToEn().at("Б"), "<");
 }
 
 TEST(XkbKeyTranslatorTest, VariantsAndOtherLanguagesAreDescribed) {
