@@ -129,6 +129,7 @@ class Engine {
     void enterMutedHoldingKeys();
     void endMuted(std::uint64_t job);
     std::function<void()> mutedCompletion();
+    void conversionNotTyped(std::uint64_t job, bool toCyrillic);
     void setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin);
     void clearUndoRecord() { setUndoRecord(std::nullopt, UndoOrigin{}); }
     void publishConversion(LastConversionRecord record);

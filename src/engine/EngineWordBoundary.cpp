@@ -65,11 +65,25 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
     s_.replacer.replace(deleteCount, std::move(typed),
                         pressedAfter ? std::optional<layouts::TrailingKey>({keyCode, flags})
                                      : std::nullopt,
-                        mutedCompletion());
+                        mutedCompletion(), lifetime_.guard([this, toCyrillic, job = muteJob_] {
+                            conversionNotTyped(job, toCyrillic);
+                        }));
 
     announce(toCyrillic, word, converted, false);
     qzLog("auto: «" + word + "» → «" + converted + "» (" + (toCyrillic ? "EN→RU" : "RU→EN") + ")");
     return pressedAfter;
+}
+
+// Nothing was typed (a click moved the caret first, a password field, another program's
+// grab): the word stands as typed, so the layout and the undo offer go back too.
+void Engine::conversionNotTyped(std::uint64_t job, bool toCyrillic) {
+    if (job != muteJob_) {
+        return;
+    }
+    s_.layout.selectLayout(!toCyrillic);
+    clearUndoRecord();
+    buffer_.clear();
+    qzLog("auto: замена не набрана, раскладка возвращена");
 }
 
 } // namespace qz::engine

@@ -46,7 +46,7 @@ void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
 }
 
 void TextReplacer::replace(int deleteCount, std::string text, std::optional<TrailingKey> then,
-                           Completion completion) {
+                           Completion completion, Completion cancelled) {
     // An own field is edited directly, without key events, so its Return arrives as a
     // line break at the end of the inserted text.
     const std::string trailingText = !then ? "" : then->keyCode == platform::Key::tab ? "\t" : "\n";
@@ -61,22 +61,26 @@ void TextReplacer::replace(int deleteCount, std::string text, std::optional<Trai
     }
     const std::uint64_t generation = cancelGeneration_.load();
     s_.synthQueue.async([this, deleteCount, text = std::move(text), then, generation,
-                         completion = std::move(completion)]() mutable {
+                         completion = std::move(completion),
+                         cancelled = std::move(cancelled)]() mutable {
         if (cancelGeneration_.load() != generation) {
             takeTypedAhead();
             qzLog("synth: замена отменена: курсор сдвинулся до её начала");
+            complete(std::move(cancelled));
             complete(std::move(completion));
             return;
         }
         if (!s_.policy.canWrite()) {
             takeTypedAhead();
             qzLog("synth: заблокировано SecureInputPolicy");
+            complete(std::move(cancelled));
             complete(std::move(completion));
             return;
         }
         if (!s_.keyboard.beginJob()) {
             takeTypedAhead();
-            qzLog("synth: клавиатура захвачена другой программой, набор пропущен");
+            qzLog("synth: набор не начат, замена пропущена");
+            complete(std::move(cancelled));
             complete(std::move(completion));
             return;
         }

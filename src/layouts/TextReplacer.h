@@ -58,9 +58,10 @@ class TextReplacer {
     explicit TextReplacer(TextReplacerServices services);
 
     void warmUp();
-    // Returns at once; the completion runs exactly once, on the main queue.
+    // Returns at once; the completion runs exactly once, on the main queue. When nothing
+    // was typed (cancelled, refused, the keyboard taken) `cancelled` runs first, there too.
     void replace(int deleteCount, std::string text, std::optional<TrailingKey> then,
-                 Completion completion);
+                 Completion completion, Completion cancelled = {});
     void replace(int deleteCount, std::string text, bool thenReturn, Completion completion);
     // A replacement that has not started typing yet types nothing (the caret moved: a click,
     // another window); one already typing is finished. Main thread.

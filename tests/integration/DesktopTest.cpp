@@ -320,6 +320,8 @@ INSTANTIATE_TEST_SUITE_P(EditingKeys, KeyRightAfterSpace,
                                            KeyAfterSpace{"Left", "f", true, "привета \n"}),
                          keyName);
 
+// Disabled: a click that comes right behind Space is not yet held, and when it cancels
+// the replacement, the application still reads the next keys on the other layout.
 TEST_F(Desktop, DISABLED_ClickDuringAReplacementNeverSplitsIt) {
     start();
     // The entry's left end, in the dialog zenity draws under openbox.
@@ -341,8 +343,9 @@ TEST_F(Desktop, DISABLED_ClickDuringAReplacementNeverSplitsIt) {
     DesktopSession::settle();
     // Either the click waits for the converted word, or it cancels the
     // replacement that has not started; never a word cut in two.
+    const std::string log = session_->log();
     const std::string text = session_->finishApplication();
-    EXPECT_TRUE(text == "мирпривет \n" || text == "vbhghbdtn \n") << text;
+    EXPECT_TRUE(text == "мирпривет \n" || text == "vbhghbdtn \n") << text << log;
 }
 
 TEST_F(Desktop, AltTabAfterAWordDoesNotConvertIt) {

@@ -202,8 +202,7 @@ TEST_F(TextReplacerTest, RefusedJobsTypeNothingButComplete) {
     };
     const Case cases[] = {
         {"password field", true, false, "synth: заблокировано SecureInputPolicy"},
-        {"foreign grab", false, true,
-         "synth: клавиатура захвачена другой программой, набор пропущен"},
+        {"foreign grab", false, true, "synth: набор не начат, замена пропущена"},
     };
     for (const auto& c : cases) {
         log.log().clear();

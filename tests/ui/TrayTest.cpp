@@ -75,7 +75,7 @@ class TrayTest : public ::testing::Test {
     }
     std::string log() const { return readFile(home.path() / "state/QZ Reraduvu/QZ-Reraduvu.log"); }
 
-    XvfbSession x{XvfbOptions{"us,ru", true, true}};
+    XvfbSession x{XvfbOptions{.layouts = "us,ru", .windowManager = true, .sessionBus = true}};
     TempDir home;
     pid_t program = -1;
     pid_t appPid = -1;

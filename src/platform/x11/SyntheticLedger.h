@@ -12,6 +12,8 @@
 
 #include "platform/Clock.h"
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -32,6 +34,12 @@ class SyntheticLedger {
     // True when the event is the oldest record and was typed by us, not replayed.
     bool claim(unsigned keycode, bool press) { return claimKind(keycode, press) == Claim::own; }
 
+    // Server time of the key press that ended a word being replaced (the hook's side):
+    // a click after it, before the replacement is typed, has moved the caret away from
+    // the word. Taken once, by the replacement's job; 0 when there is none.
+    void noteReplacementTrigger(std::uint64_t serverTime) { trigger_ = serverTime; }
+    std::uint64_t takeReplacementTrigger() { return trigger_.exchange(0); }
+
   private:
     struct Entry {
         unsigned keycode;
@@ -45,6 +53,7 @@ class SyntheticLedger {
     const platform::Clock& clock_;
     std::mutex mutex_;
     std::deque<Entry> entries_;
+    std::atomic<std::uint64_t> trigger_{0};
 };
 
 } // namespace qz::platform::x11

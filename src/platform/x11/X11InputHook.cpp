@@ -112,6 +112,8 @@ void X11InputHook::ungrabKeyboardDevices() {
 }
 
 bool X11InputHook::holdKeys() {
+    // Asked while the engine answers the key that ended the word.
+    ledger_.noteReplacementTrigger(lastUserPress_);
     return handler_ != nullptr && installed_ && hold_->begin();
 }
 
@@ -367,6 +369,9 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
         autorepeat_.reset();
     } else {
         autorepeat_.pressed(keycode, timeMs, repeatDelayOf(keycode));
+    }
+    if (!own) {
+        lastUserPress_ = timeMs;
     }
     const bool swallow = handler_->handleKeyDown(event) && !own;
     pending_ = Decision{keycode, swallow};

@@ -77,6 +77,7 @@ bool X11SyntheticKeyboard::ensureConnected() {
     }
     constexpr unsigned long keymapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
     XkbSelectEvents(dpy, XkbUseCoreKbd, keymapEvents, keymapEvents);
+    selectRawKeys(false);
     keymapStale_ = true;
     return true;
 }
@@ -88,8 +89,31 @@ void X11SyntheticKeyboard::drainEvents() {
         XNextEvent(dpy, &event);
         if (event.type == xkbEventBase_ || event.type == MappingNotify) {
             keymapStale_ = true;
+        } else {
+            noteClick(event);
         }
     }
+}
+
+void X11SyntheticKeyboard::noteClick(XEvent& event) {
+    Display* dpy = display_->get();
+    if (event.type != GenericEvent || event.xcookie.extension != xiOpcode_ ||
+        event.xcookie.evtype != XI_RawButtonPress || !XGetEventData(dpy, &event.xcookie)) {
+        return;
+    }
+    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+    if (raw->detail < 4 || raw->detail > 7) { // 4–7 scroll, which moves no caret
+        lastClick_ = raw->time;
+    }
+    XFreeEventData(dpy, &event.xcookie);
+}
+
+bool X11SyntheticKeyboard::clickedSince(std::uint64_t serverTime) {
+    // The round trip brings in every click the server handled before now; the hook
+    // may not have seen it yet, and the application already has.
+    XSync(display_->get(), False);
+    drainEvents();
+    return lastClick_ >= serverTime;
 }
 
 bool X11SyntheticKeyboard::beginJob() {
@@ -111,6 +135,13 @@ bool X11SyntheticKeyboard::beginJob() {
     // holds the keyboard for a round trip takes the key typed meanwhile.
     if (keyboardGrabbed_ && keyboardGrabbed_()) {
         qzLog("synth: клавиатура захвачена другой программой");
+        return false;
+    }
+    // A click after the word's last key put the caret elsewhere: typing there would
+    // cut other text in two.
+    if (const auto trigger = ledger_.takeReplacementTrigger();
+        trigger != 0 && clickedSince(trigger)) {
+        qzLog("synth: щелчок мыши после слова — замена отменена");
         return false;
     }
     selectRawKeys(true);
@@ -314,8 +345,11 @@ void X11SyntheticKeyboard::barrier() {
                 keymapStale_ = true;
                 continue;
             }
-            if (event.type != GenericEvent || event.xcookie.extension != xiOpcode_ ||
-                !XGetEventData(dpy, &event.xcookie)) {
+            const bool keyEvent = event.type == GenericEvent &&
+                                  event.xcookie.extension == xiOpcode_ &&
+                                  (event.xcookie.evtype == XI_RawKeyPress ||
+                                   event.xcookie.evtype == XI_RawKeyRelease);
+            if (!keyEvent || !XGetEventData(dpy, &event.xcookie)) {
                 continue;
             }
             const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
@@ -340,6 +374,7 @@ void X11SyntheticKeyboard::barrier() {
 
 void X11SyntheticKeyboard::selectRawKeys(bool on) {
     unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(mask, XI_RawButtonPress); // always: a job checks for clicks before it types
     if (on) {
         XISetMask(mask, XI_RawKeyPress);
         XISetMask(mask, XI_RawKeyRelease);

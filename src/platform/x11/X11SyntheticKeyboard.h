@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+union _XEvent;
+
 namespace qz::platform::x11 {
 
 class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
@@ -52,6 +54,10 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     bool ensureConnected();
     // Reads what the server sent; notes keymap changes.
     void drainEvents();
+    // Keeps the time of a raw click among the events read.
+    void noteClick(_XEvent& event);
+    // Whether the user clicked at or after that server time (a round trip).
+    bool clickedSince(std::uint64_t serverTime);
     // Lets go of every key down on the master (held by the user or left by anyone).
     void releaseKeysDown();
     void readKeyboardState();
@@ -78,6 +84,7 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     int xiOpcode_ = -1;
 
     bool inJob_ = false;
+    std::uint64_t lastClick_ = 0; // server time of the latest click seen
     unsigned group_ = 0;
     unsigned lockedMods_ = 0;
     std::optional<unsigned> groupToRestore_;
