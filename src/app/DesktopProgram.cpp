@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <chrono>
 #include <future>
 #include <memory>
