@@ -86,10 +86,9 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     bool escapeConsumable_ = false;
     std::optional<platform::Hotkey> hotkey_;
     std::map<unsigned, unsigned> heldModifierKeys_; // keycode → modifier bits it sets
-    XkbStatePtr scratch_;
-    std::uint64_t lastUserPress_ =
-        0; // server time of the user's latest key press // for modifiersOfKey
-    std::set<int> grabbedDevices_; // physical keyboards held now
+    XkbStatePtr scratch_;                           // for modifiersOfKey
+    std::uint64_t lastUserPress_ = 0;               // server time of the user's latest key press
+    std::set<int> grabbedDevices_;                  // physical keyboards held now
     std::unique_ptr<KeyHold> hold_;
 };
 
