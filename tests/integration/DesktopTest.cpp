@@ -100,8 +100,9 @@ TEST_F(Desktop, EscRightAfterAConversionRestoresTheWordAndTheLayout) {
     start();
     typist().typeKeys("ghbdtn");
     typist().tap("space");
-    DesktopSession::settle(500);
-    typist().tap("Escape"); // the dialog would close if Esc reached it
+    ASSERT_TRUE(session_->waitForLog("auto: «ghbdtn» → «привет»"));
+    DesktopSession::settle(800); // a loaded machine finishes the replacement late
+    typist().tap("Escape");      // the dialog would close if Esc reached it
     DesktopSession::settle();
     EXPECT_EQ(typist().group(), 0);
     EXPECT_EQ(session_->finishApplication(), "ghbdtn \n");
