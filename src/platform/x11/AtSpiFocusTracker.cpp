@@ -20,8 +20,6 @@ constexpr std::array<const char*, 4> listenedEvents = {
 // Calls to applications are answered in a millisecond or two; a hung one must not keep
 // the thread (and a waiting caller) for the library's default 0.8 s, or 15 s at start-up.
 constexpr int callTimeoutMs = 250;
-// A walk of the applications costs 2–13 ms; twice a second while no focus is known.
-constexpr unsigned rescanIntervalMs = 500;
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -104,9 +102,7 @@ AtspiApplication* applicationOf(AtspiAccessible* element) {
 
 } // namespace
 
-AtSpiFocusTracker::~AtSpiFocusTracker() {
-    stopRescanning();
-}
+AtSpiFocusTracker::~AtSpiFocusTracker() = default;
 
 bool AtSpiFocusTracker::start() {
     atspi_set_timeout(callTimeoutMs, -1);
@@ -132,32 +128,8 @@ bool AtSpiFocusTracker::start() {
     }
     if (listening) {
         findCurrentFocus();
-        startRescanning();
     }
     return listening;
-}
-
-void AtSpiFocusTracker::startRescanning() {
-    rescan_ = g_timeout_source_new(rescanIntervalMs);
-    g_source_set_callback(
-        rescan_,
-        [](gpointer self) -> gboolean {
-            auto* tracker = static_cast<AtSpiFocusTracker*>(self);
-            if (!tracker->focused_) {
-                tracker->findCurrentFocus();
-            }
-            return G_SOURCE_CONTINUE;
-        },
-        this, nullptr);
-    g_source_attach(rescan_, g_main_context_get_thread_default());
-}
-
-void AtSpiFocusTracker::stopRescanning() {
-    if (rescan_ != nullptr) {
-        g_source_destroy(rescan_);
-        g_source_unref(rescan_);
-        rescan_ = nullptr;
-    }
 }
 
 void AtSpiFocusTracker::findCurrentFocus() {
@@ -190,7 +162,6 @@ void AtSpiFocusTracker::findCurrentFocus() {
 }
 
 void AtSpiFocusTracker::stop() {
-    stopRescanning();
     if (listener_) {
         for (const char* event : listenedEvents) {
             GErrorSlot error;

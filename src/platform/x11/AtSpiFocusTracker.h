@@ -53,15 +53,10 @@ class AtSpiFocusTracker {
     void handle(const AtspiEvent& event);
     void focusGained(AtspiAccessible* element);
     void findCurrentFocus();
-    // Looks again now and then while no focus is known: an application that took the
-    // focus before it joined the accessibility bus announced it to nobody.
-    void startRescanning();
-    void stopRescanning();
     void forget();
     void publish(std::optional<FocusSnapshot> snapshot);
 
     GObjectPtr<AtspiEventListener> listener_;
-    GSource* rescan_ = nullptr;
     GObjectPtr<AtspiAccessible> focused_;
     bool focusedIsSecure_ = false;
 
