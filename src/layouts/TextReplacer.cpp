@@ -9,8 +9,7 @@
 namespace qz::layouts {
 namespace {
 
-constexpr double keyHoldPause = 0.0009;
-
+// Ends a typing job (releasing whatever it pressed) on every way out.
 struct JobScope {
     explicit JobScope(platform::SyntheticKeyboard& k) : keyboard(k) {}
     platform::SyntheticKeyboard& keyboard;
@@ -185,8 +184,8 @@ void TextReplacer::replaceSelection(std::string text, WriteBack writeBack, Compl
         }
         // Typing over the selection replaces it: no erasing first.
         if (s_.policy.canWrite() && s_.keyboard.beginJob()) {
+            const JobScope job{s_.keyboard};
             typeUnicode(text);
-            s_.keyboard.endJob();
         }
         complete(std::move(completion));
     });
@@ -200,12 +199,6 @@ void TextReplacer::typeUnicode(const std::string& text) {
         s_.keyboard.postText(piece, true);
         s_.keyboard.postText(piece, false);
     }
-}
-
-void TextReplacer::postKey(platform::KeyCode keyCode, platform::ModifierFlags mods) {
-    s_.keyboard.postKey(keyCode, true, mods);
-    s_.clock.sleepFor(keyHoldPause);
-    s_.keyboard.postKey(keyCode, false, mods);
 }
 
 void TextReplacer::complete(Completion completion) {

@@ -82,7 +82,6 @@ class TextReplacer {
 
   private:
     void typeUnicode(const std::string& text);
-    void postKey(platform::KeyCode keyCode, platform::ModifierFlags mods);
     std::optional<platform::SelectionRead> readSelection();
     void complete(Completion completion);
     std::string takeTypedAhead();
