@@ -1,5 +1,6 @@
 #include "app/QtMainQueue.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -43,9 +44,17 @@ class TimerTask : public platform::ScheduledTask {
 
 class SocketWatch : public platform::FdWatch {
   public:
-    SocketWatch(int fd, platform::MainQueue::Task task)
+    SocketWatch(int fd, platform::MainQueue::Task task, platform::MainQueue::Buffered alreadyRead)
         : notifier_(fd, QSocketNotifier::Read), task_(std::move(task)) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, &notifier_, [this] { task_(); });
+        if (auto* dispatcher = QAbstractEventDispatcher::instance(); dispatcher && alreadyRead) {
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &notifier_,
+                             [this, alreadyRead = std::move(alreadyRead)] {
+                                 if (alreadyRead()) {
+                                     task_();
+                                 }
+                             });
+        }
     }
 
   private:
@@ -71,11 +80,12 @@ std::shared_ptr<platform::ScheduledTask> QtMainQueue::postRepeating(double perio
     return std::make_shared<TimerTask>(context_, periodSeconds, true, std::move(task));
 }
 
-std::unique_ptr<platform::FdWatch> QtMainQueue::watchReadable(int fd, Task onReadable) {
+std::unique_ptr<platform::FdWatch> QtMainQueue::watchReadable(int fd, Task onReadable,
+                                                              Buffered alreadyRead) {
     if (fd < 0) {
         return nullptr;
     }
-    return std::make_unique<SocketWatch>(fd, std::move(onReadable));
+    return std::make_unique<SocketWatch>(fd, std::move(onReadable), std::move(alreadyRead));
 }
 
 void QtMainQueue::runSync(const Task& task) {

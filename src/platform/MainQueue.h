@@ -68,8 +68,13 @@ class MainQueue {
     Timer every(double periodSeconds, Task task) {
         return Timer(postRepeating(periodSeconds, std::move(task)));
     }
-    // Calls onReadable on the main thread whenever fd has data; nullptr when fd cannot be watched.
-    virtual std::unique_ptr<FdWatch> watchReadable(int fd, Task onReadable) = 0;
+    // Calls onReadable on the main thread whenever fd has data; nullptr when fd cannot be
+    // watched. alreadyRead tells whether a library has data from fd in its own buffer (Xlib
+    // reads events during any round trip): asked before the loop sleeps, and onReadable is
+    // called then too, since no new data may ever arrive to wake the loop.
+    using Buffered = std::function<bool()>;
+    virtual std::unique_ptr<FdWatch> watchReadable(int fd, Task onReadable,
+                                                   Buffered alreadyRead = {}) = 0;
     // Runs the task on the main thread and waits for it (runs it at once when already there).
     virtual void runSync(const Task& task) = 0;
     virtual bool isMainThread() const = 0;

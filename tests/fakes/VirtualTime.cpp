@@ -46,7 +46,7 @@ std::shared_ptr<platform::ScheduledTask> VirtualMainQueue::postRepeating(double 
     return schedule(clock_.now() + periodSeconds, periodSeconds, std::move(task));
 }
 
-std::unique_ptr<platform::FdWatch> VirtualMainQueue::watchReadable(int, Task) {
+std::unique_ptr<platform::FdWatch> VirtualMainQueue::watchReadable(int, Task, Buffered) {
     return nullptr;
 }
 

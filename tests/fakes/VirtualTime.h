@@ -37,7 +37,8 @@ class VirtualMainQueue : public platform::MainQueue {
     std::shared_ptr<platform::ScheduledTask> postAfter(double delaySeconds, Task task) override;
     std::shared_ptr<platform::ScheduledTask> postRepeating(double periodSeconds,
                                                            Task task) override;
-    std::unique_ptr<platform::FdWatch> watchReadable(int fd, Task onReadable) override;
+    std::unique_ptr<platform::FdWatch> watchReadable(int fd, Task onReadable,
+                                                     Buffered alreadyRead) override;
     void runSync(const Task& task) override { task(); }
     bool isMainThread() const override { return true; }
 

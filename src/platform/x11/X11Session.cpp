@@ -98,7 +98,12 @@ bool X11Session::connect() {
                    state.mods);
     }
     readRepeat();
-    watch_ = mainQueue_.watchReadable(display_->fd(), lifetime_.guard([this] { onReadable(); }));
+    watch_ = mainQueue_.watchReadable(
+        display_->fd(), lifetime_.guard([this] { onReadable(); }),
+        // A round trip made while answering a key (a device grab, an error trap) reads
+        // the events behind it: left there, our own grab of the next Return was never
+        // answered and froze the keyboard.
+        [this] { return display_ && !display_->lost() && XQLength(display_->get()) > 0; });
     if (!watch_) {
         return fail("watchReadable");
     }

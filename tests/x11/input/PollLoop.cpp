@@ -18,6 +18,7 @@ struct PollLoop::Timer {
 struct PollLoop::Watch {
     int fd;
     Task onReadable;
+    Buffered alreadyRead;
     bool removed = false;
 };
 
@@ -77,8 +78,9 @@ std::shared_ptr<platform::ScheduledTask> PollLoop::postRepeating(double periodSe
     return handle;
 }
 
-std::unique_ptr<platform::FdWatch> PollLoop::watchReadable(int fd, Task onReadable) {
-    auto watch = std::make_shared<Watch>(Watch{fd, std::move(onReadable)});
+std::unique_ptr<platform::FdWatch> PollLoop::watchReadable(int fd, Task onReadable,
+                                                           Buffered alreadyRead) {
+    auto watch = std::make_shared<Watch>(Watch{fd, std::move(onReadable), std::move(alreadyRead)});
     watches_.push_back(watch);
     return std::make_unique<WatchHandle>(watch);
 }
@@ -146,6 +148,12 @@ void PollLoop::runOnce(Clock::time_point deadline) {
     }
     std::erase_if(timers_, [](const auto& t) { return t->cancelled; });
     std::erase_if(watches_, [](const auto& w) { return w->removed; });
+    for (const auto& watch : std::vector(watches_)) {
+        if (!watch->removed && watch->alreadyRead && watch->alreadyRead()) {
+            ran = true;
+            watch->onReadable();
+        }
+    }
     if (ran) {
         return; // the caller checks its condition before anything waits
     }

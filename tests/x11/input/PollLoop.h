@@ -25,7 +25,8 @@ class PollLoop : public platform::MainQueue {
     std::shared_ptr<platform::ScheduledTask> postAfter(double delaySeconds, Task task) override;
     std::shared_ptr<platform::ScheduledTask> postRepeating(double periodSeconds,
                                                            Task task) override;
-    std::unique_ptr<platform::FdWatch> watchReadable(int fd, Task onReadable) override;
+    std::unique_ptr<platform::FdWatch> watchReadable(int fd, Task onReadable,
+                                                     Buffered alreadyRead) override;
     void runSync(const Task& task) override;
     bool isMainThread() const override;
 

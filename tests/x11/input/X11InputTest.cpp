@@ -89,7 +89,7 @@ class X11InputTest : public ::testing::Test {
         ASSERT_TRUE(typist.ok());
         ASSERT_TRUE(window.ok());
         ASSERT_TRUE(window.show());
-        windowWatch = loop.watchReadable(window.fd(), [this] { window.pump(); });
+        windowWatch = loop.watchReadable(window.fd(), [this] { window.pump(); }, {});
     }
 
     void startHook() {
@@ -273,6 +273,21 @@ TEST_F(X11InputTest, GrabbedKeysAreAskedOnceThenReplayedOrDropped) {
             typist.tap(Kc::capsLock);
         }
     }
+}
+
+// A round trip made outside the event handler (a timer, a posted task) reads the events
+// waiting behind it into Xlib's buffer. They must still be handled: a grabbed Return among
+// them keeps the keyboard frozen until it is answered, and nothing new arrives meanwhile.
+TEST_F(X11InputTest, EventsReadByARoundTripElsewhereAreStillHandled) {
+    startHook();
+    handler.swallow = [](const platform::KeyEvent&) { return false; };
+    loop.runFor(0.3); // nothing left to drain
+    typist.tap(Kc::ret);
+    loop.post([this] { testing::syncWithServer(session.display()); });
+    ASSERT_TRUE(waitFor([&] { return window.returns() == 1; }, 3));
+    EXPECT_FALSE(handler.of(Seen::down, false).empty());
+    typist.tap(Kc::a); // the keyboard is not frozen
+    EXPECT_TRUE(waitFor([&] { return window.text().ends_with("a"); }));
 }
 
 TEST_F(X11InputTest, SyntheticTypingIsOursAndUsesTheOtherGroup) {
