@@ -81,7 +81,7 @@ class TrayTest : public ::testing::Test {
     pid_t appPid = -1;
 };
 
-TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensThePanel) {
+TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensTheSettings) {
     ASSERT_TRUE(x.ok()) << x.error();
     ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"}, nullptr, false)) << log();
     const std::string line = "app: области уведомлений (трея) нет";
@@ -92,15 +92,26 @@ TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensThePanel) {
 
     const pid_t second = x.spawn({QZ_PROGRAM}, programEnv());
     ASSERT_GT(second, 0);
-    std::string panel;
+    std::string window;
     EXPECT_TRUE(waitFor(
         [&] {
-            panel = geometryOf({"--name", "^QZ Reraduvu$"});
-            return field(panel, "WIDTH") == 356;
+            window = geometryOf({"--name", "^Настройки QZ Reraduvu$"});
+            return field(window, "WIDTH") == 540;
         },
         10000))
-        << "no panel after the second start: " << panel << log();
+        << "no settings window after the second start: " << window << log();
     x.end(second);
+
+    // A switch of the window saves at once: the first row's switch, automatic correction.
+    const std::filesystem::path config = home.path() / "config/QZ Reraduvu/config.json";
+    ASSERT_EQ(x.run({"sh", "-c",
+                     "xdotool mousemove --window $(xdotool search --onlyvisible --name "
+                     "'^Настройки QZ Reraduvu$' | head -1) 490 172 click 1"}),
+              0);
+    EXPECT_TRUE(waitFor(
+        [&] { return readFile(config).find("\"autoSwitchEnabled\":false") != std::string::npos; },
+        3000))
+        << readFile(config);
     x.end(program);
 }
 

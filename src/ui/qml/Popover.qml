@@ -27,27 +27,6 @@ Rectangle {
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: link.clicked() }
     }
 
-    component Button: Rectangle {
-        id: button
-        property string label
-        property bool prominent: false
-        signal clicked()
-        implicitWidth: caption.implicitWidth + 24
-        implicitHeight: caption.implicitHeight + 10
-        radius: 6
-        color: prominent ? brand.brandLight : brand.surface
-        border.color: prominent ? brand.brandLight : brand.border
-        Text {
-            id: caption
-            anchors.centerIn: parent
-            text: button.label
-            color: button.prominent ? "white" : brand.text
-            font.pixelSize: 12
-            font.weight: button.prominent ? Font.DemiBold : Font.Normal
-        }
-        MouseArea { anchors.fill: parent; onClicked: button.clicked() }
-    }
-
     Column {
         id: content
         x: 16
@@ -149,8 +128,8 @@ Rectangle {
                         }
                         Row {
                             spacing: 8
-                            Button { label: "Открыть настройки"; prominent: true; onClicked: popover.openAccessibility() }
-                            Button { label: "Проверить"; onClicked: popover.recheckAccessibility() }
+                            QzButton { label: "Открыть настройки"; prominent: true; onClicked: popover.openAccessibility() }
+                            QzButton { label: "Проверить"; onClicked: popover.recheckAccessibility() }
                         }
                     }
                 }
