@@ -110,6 +110,9 @@ bool DesktopProgram::start(std::string& error) {
 
     themeWatcher_ = std::make_unique<ui::ThemeWatcher>(palette_);
     startStatusIcon();
+    // The updater is wired here once it exists; until then nothing is offered.
+    updateSource_ = std::make_unique<ui::NoUpdateSource>(QZ_APP_VERSION);
+    updateModel_ = std::make_unique<ui::UpdateModel>(*updateSource_);
     startPopover();
     startSettingsWindow();
     // A hand edit of config.json takes effect without waiting for the next change in a window.
@@ -177,7 +180,7 @@ void DesktopProgram::startPopover() {
         settings_->addUserException(word);
     };
     popoverModel_ = std::make_unique<ui::PopoverModel>(palette_, std::move(actions));
-    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_);
+    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_, *updateModel_);
     if (!popover_->isLoaded()) {
         qzLog("app: панель не загружена: " + popover_->errors().toStdString());
         popover_.reset();
@@ -186,8 +189,6 @@ void DesktopProgram::startPopover() {
 }
 
 void DesktopProgram::startSettingsWindow() {
-    updateSource_ = std::make_unique<ui::NoUpdateSource>(QZ_APP_VERSION);
-    updateModel_ = std::make_unique<ui::UpdateModel>(*updateSource_);
     ui::SettingsFacts facts;
     facts.version = QZ_APP_VERSION;
     facts.architecture = QSysInfo::currentCpuArchitecture().toStdString();

@@ -120,6 +120,29 @@ TEST_F(ViewsTest, SwitchHudForAConversionAndAnUndo) {
     EXPECT_FALSE(view.window().isVisible());
 }
 
+class OfferedUpdate : public UpdateStatusSource {
+  public:
+    bool offering = true;
+    void setOffering(bool on) {
+        offering = on;
+        notifyChanged();
+    }
+    std::optional<UpdateOffer> availableUpdate() const override {
+        if (!offering) {
+            return std::nullopt;
+        }
+        return UpdateOffer{"0.2.0", "Окно настроек и поиск приложений для исключений."};
+    }
+    bool isChecking() const override { return false; }
+    bool isInstalling() const override { return false; }
+    std::string statusMessage() const override {
+        return offering ? "Найдена новая версия 0.2.0" : "";
+    }
+    std::string runningVersion() const override { return "0.1.0"; }
+    void checkForUpdates(bool) override {}
+    void installAvailableUpdate(bool) override {}
+};
+
 PopoverFacts activeFacts() {
     PopoverFacts f;
     f.trusted = true;
@@ -132,12 +155,16 @@ PopoverFacts activeFacts() {
 
 TEST_F(ViewsTest, PopoverInItsMainStates) {
     PopoverModel model(palette, {});
-    PopoverWindow popover(palette, model);
+    OfferedUpdate offer;
+    offer.offering = false;
+    UpdateModel updates(offer);
+    PopoverWindow popover(palette, model, updates);
     ASSERT_TRUE(popover.isLoaded()) << popover.errors().toStdString();
     struct Case {
         const char* name;
         PopoverFacts facts;
         const char* badge;
+        bool offer = false;
     };
     std::vector<Case> cases;
     cases.push_back({"popover-active", activeFacts(), "Активен"});
@@ -154,10 +181,12 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     auto withLast = activeFacts();
     withLast.lastConversion = PopoverFacts::Conversion{"ghbdtn", "привет", true};
     cases.push_back({"popover-last-conversion", withLast, "Активен"});
+    cases.push_back({"popover-update", activeFacts(), "Активен", true});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.setFacts(c.facts);
+        offer.setOffering(c.offer);
         EXPECT_EQ(model.badgeText().toStdString(), c.badge);
         popover.show(QRect(1200, 0, 24, 24));
         spin(400);
@@ -169,23 +198,13 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
         const QImage shot = shoot(frame, QString::fromUtf8(c.name));
         EXPECT_GT(distinctColours(shot), 40) << "rendered empty";
         EXPECT_TRUE(hasColourNear(shot, model.badgeBackground(), 3));
+        if (c.offer) {
+            EXPECT_TRUE(hasColourNear(shot, QZBrand::color(BrandColor::brandSoft, false), 2));
+        }
         popover.dismiss();
         spin(50);
     }
 }
-
-class OfferedUpdate : public UpdateStatusSource {
-  public:
-    std::optional<UpdateOffer> availableUpdate() const override {
-        return UpdateOffer{"0.2.0", "Окно настроек и поиск приложений для исключений."};
-    }
-    bool isChecking() const override { return false; }
-    bool isInstalling() const override { return false; }
-    std::string statusMessage() const override { return "Найдена новая версия 0.2.0"; }
-    std::string runningVersion() const override { return "0.1.0"; }
-    void checkForUpdates(bool) override {}
-    void installAvailableUpdate(bool) override {}
-};
 
 TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     qz::testing::TempDir temp;

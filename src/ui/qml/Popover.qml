@@ -13,6 +13,10 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: popover.close()
 
+    // The main menu's keys.
+    Shortcut { sequences: ["Ctrl+,", StandardKey.Preferences]; onActivated: popover.openSettings() }
+    Shortcut { sequences: ["Ctrl+Q", StandardKey.Quit]; onActivated: popover.quit() }
+
     component Card: Rectangle {
         radius: 12
         border.width: 1
@@ -105,6 +109,49 @@ Rectangle {
                 id: blocks
                 width: scroll.width
                 spacing: 12
+
+                // Update offer
+                Card {
+                    objectName: "updateCard"
+                    visible: updates.showsOffer
+                    height: visible ? update.implicitHeight + 22 : 0
+                    color: brand.brandSoft
+                    border.color: Qt.rgba(brand.brand.r, brand.brand.g, brand.brand.b, 0.35)
+                    Column {
+                        id: update
+                        x: 11; y: 11
+                        width: parent.width - 22
+                        spacing: 8
+                        Item {
+                            width: parent.width
+                            height: offerTitle.implicitHeight
+                            Text { id: offerTitle; text: updates.offerTitle; color: brand.text; font.pixelSize: 13; font.weight: Font.DemiBold }
+                            Text {
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: updates.runningTitle
+                                color: brand.text2
+                                font.pixelSize: 11
+                                font.family: "monospace"
+                            }
+                        }
+                        Text {
+                            visible: updates.offerNotes.length > 0
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            text: updates.offerNotes
+                            color: brand.text2
+                            font.pixelSize: 11
+                        }
+                        QzButton {
+                            width: parent.width
+                            label: "Установить сейчас"
+                            prominent: true
+                            enabled: updates.installEnabled
+                            onClicked: updates.install()
+                        }
+                    }
+                }
 
                 // Permission
                 Card {
