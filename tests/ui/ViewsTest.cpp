@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,6 +53,21 @@ QImage shoot(const QRect& rect, const QString& name) {
                        .toImage();
     image.save(shotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
+}
+
+// The window type and transient-for properties as the window manager sees them.
+std::string xprop(WId window) {
+    const std::string cmd =
+        "xprop -id " + std::to_string(window) + " _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR";
+    std::string out;
+    if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            out += buffer;
+        }
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 int distinctColours(const QImage& image) {
@@ -278,6 +294,17 @@ TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     EXPECT_GT(distinctColours(picker), 40);
     root->setProperty("pickerOpen", false);
 
+    // Without the taskbar entry it is a utility window transient for the program's group,
+    // which taskbars leave out; with it, a normal window of its own.
+    for (bool shown : {false, true, false}) {
+        SCOPED_TRACE(shown);
+        window.setTaskbarEntry(shown);
+        spin(300);
+        EXPECT_TRUE(window.isVisible());
+        const std::string props = xprop(window.window().winId());
+        EXPECT_EQ(props.find("_NET_WM_WINDOW_TYPE_UTILITY") == std::string::npos, shown) << props;
+        EXPECT_EQ(props.find("WM_TRANSIENT_FOR(WINDOW)") == std::string::npos, shown) << props;
+    }
     // Closing hides the same window; opening again shows it with its page.
     window.window().close();
     spin(100);
