@@ -23,6 +23,8 @@ PopoverWindow::PopoverWindow(BrandPalette& palette, PopoverModel& model, UpdateM
     view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     view_->setTitle(QStringLiteral("QZ Reraduvu"));
     view_->setColor(QZBrand::color(BrandColor::bg, palette.dark()));
+    QObject::connect(&palette, &BrandPalette::changed, view_.get(),
+                     [this, &palette] { view_->setColor(palette.bg()); });
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->rootContext()->setContextProperty(QStringLiteral("brand"), &palette);
     view_->rootContext()->setContextProperty(QStringLiteral("popover"), &model);

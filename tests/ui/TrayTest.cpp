@@ -151,6 +151,86 @@ TEST_F(TrayTest, IndicatorLeavesTheFocusInTheApplication) {
     x.end(program);
 }
 
+// The identifiers the X11 backend may report for the active window: the GTK application id
+// when there is one, and the WM_CLASS class.
+std::vector<std::string> activeWindowIds(XvfbSession& x) {
+    int fd = -1;
+    const pid_t p = x.spawnCapturing(
+        {"sh", "-c", "xprop -id $(xdotool getactivewindow) _GTK_APPLICATION_ID WM_CLASS"}, {}, &fd);
+    const std::string props = x.collect(p, fd, 3000);
+    std::vector<std::string> ids;
+    std::istringstream lines(props);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find(" = ");
+        if (eq == std::string::npos) {
+            continue;
+        }
+        // The last quoted string: the id, or the class after the instance.
+        const auto close = line.rfind('"');
+        const auto open = close == std::string::npos ? close : line.rfind('"', close - 1);
+        if (open != std::string::npos && close > open + 1) {
+            ids.push_back(line.substr(open + 1, close - open - 1));
+        }
+    }
+    return ids;
+}
+
+TEST_F(TrayTest, AnExclusionEditedIntoTheFileWhileRunningStopsCorrectionThereAtOnce) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int fd = -1;
+            const pid_t p =
+                x.spawnCapturing({"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+            return x.collect(p, fd, 3000).find("First") != std::string::npos;
+        },
+        10000));
+    const auto conversions = [&] {
+        const std::string text = log();
+        std::size_t n = 0;
+        for (auto at = text.find("auto: «ghbdtn»"); at != std::string::npos;
+             at = text.find("auto: «ghbdtn»", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // Positive control: the word is corrected in this application.
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    ASSERT_TRUE(waitFor([&] { return conversions() == 1; }, 3000)) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the counter's save
+
+    const auto ids = activeWindowIds(x);
+    ASSERT_FALSE(ids.empty());
+    const std::filesystem::path config = home.path() / "config/QZ Reraduvu/config.json";
+    const std::string original = readFile(config);
+    const std::string key = "\"excludedBundleIDs\":[";
+    ASSERT_NE(original.find(key), std::string::npos) << original;
+    std::string edited = original;
+    std::string added;
+    for (const auto& id : ids) {
+        added += "\"" + id + "\",";
+    }
+    edited.insert(edited.find(key) + key.size(), added);
+    writeFile(config, edited);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600)); // read every 2 s
+
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(conversions(), 1u) << "corrected in an excluded application";
+
+    // Taken out of the list again, the application is corrected again.
+    std::string restored = readFile(config);
+    const auto at = restored.find(added);
+    ASSERT_NE(at, std::string::npos) << restored;
+    restored.erase(at, added.size());
+    writeFile(config, restored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    EXPECT_TRUE(waitFor([&] { return conversions() == 2; }, 3000)) << log();
+    x.end(program);
+}
+
 TEST_F(TrayTest, ClickOpensThePanelUnderTheIconAndItsSwitchSavesTheSetting) {
     ASSERT_TRUE(x.ok()) << x.error();
     ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
