@@ -10,6 +10,7 @@
 #include "ui/SettingsModel.h"
 #include "ui/SettingsWindow.h"
 #include "ui/SwitchHudView.h"
+#include "ui/ThemeWatcher.h"
 #include "ui/TrayIcon.h"
 #include "ui/UpdateModel.h"
 #include "x11/XvfbSession.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPalette>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSet>
@@ -314,6 +316,25 @@ TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(root->property("selectedTab").toInt(), 1);
     window.window().hide();
+}
+
+TEST_F(ViewsTest, ThePaletteFollowsTheDesktopsTheme) {
+    const QPalette original = QGuiApplication::palette();
+    ThemeWatcher watcher(palette);
+    int changes = 0;
+    QObject::connect(&palette, &BrandPalette::changed, [&] { ++changes; });
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    QGuiApplication::setPalette(dark);
+    spin(50);
+    EXPECT_TRUE(palette.dark());
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QGuiApplication::setPalette(light);
+    spin(50);
+    EXPECT_FALSE(palette.dark());
+    EXPECT_EQ(changes, 2);
+    QGuiApplication::setPalette(original);
 }
 
 TEST_F(ViewsTest, TrayIconSitsInTheTrayInEachState) {
