@@ -104,6 +104,25 @@ TEST_F(SettingsModelTest, WritesFromTheViewGoThroughTheStore) {
     EXPECT_EQ(store->totalConversions(), 0);
 }
 
+TEST_F(SettingsModelTest, BindingsFollowTheStore) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nItem { property bool sound: settings.playSound;"
+                      " property int words: settings.userExceptions.length;"
+                      " property int hotkey: settings.secondaryHotkeyIndex }",
+                      QUrl());
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    EXPECT_FALSE(view->property("sound").toBool());
+    EXPECT_EQ(view->property("words").toInt(), 4);
+    // Changed by others: the engine's Esc undo, a hand edit read back, the panel.
+    store->setPlaySound(true);
+    store->addUserException("докер");
+    store->setSecondaryHotkey(settings::SecondaryHotkey::optionR);
+    EXPECT_TRUE(view->property("sound").toBool());
+    EXPECT_EQ(view->property("words").toInt(), 5);
+    EXPECT_EQ(view->property("hotkey").toInt(), 2);
+}
+
 TEST_F(SettingsModelTest, TheListsActionsAndTheirRows) {
     run("settings.addWord('  Figma '); settings.addWord('вк'); settings.removeWord('TG')");
     EXPECT_EQ(store->userExceptions(), (Strings{"figma", "вк", "тг", "vk"}));
