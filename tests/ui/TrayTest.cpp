@@ -231,6 +231,70 @@ TEST_F(TrayTest, AnExclusionEditedIntoTheFileWhileRunningStopsCorrectionThereAtO
     x.end(program);
 }
 
+TEST_F(TrayTest, PauseInThePanelStopsCorrectionUntilResumed) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
+    const auto firstIsActive = [&] {
+        return waitFor(
+            [&] {
+                int fd = -1;
+                const pid_t p = x.spawnCapturing(
+                    {"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+                return x.collect(p, fd, 3000).find("First") != std::string::npos;
+            },
+            5000);
+    };
+    ASSERT_TRUE(firstIsActive());
+    const auto count = [&](const std::string& what) {
+        const std::string text = log();
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const std::string converted = "auto: «ghbdtn»";
+    // The panel's footer button "Пауза" / "Включить", right of the middle of its last row.
+    const auto clickPause = [&] {
+        std::string icon = geometryOf({"--class", "trayer"});
+        const int iconX = field(icon, "X") + field(icon, "WIDTH") / 2;
+        const int iconY = field(icon, "Y") + field(icon, "HEIGHT") / 2;
+        ASSERT_EQ(x.run({"xdotool", "mousemove", std::to_string(iconX), std::to_string(iconY),
+                         "click", "1"}),
+                  0);
+        std::string panel;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                panel = geometryOf({"--name", "^QZ Reraduvu$"});
+                return field(panel, "WIDTH") == 356;
+            },
+            5000))
+            << panel;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int px = field(panel, "X") + 262;
+        const int py = field(panel, "Y") + field(panel, "HEIGHT") - 23;
+        ASSERT_EQ(
+            x.run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}),
+            0);
+        ASSERT_EQ(x.run({"xdotool", "key", "Escape"}), 0);
+    };
+
+    clickPause();
+    ASSERT_TRUE(waitFor([&] { return count("engine: пауза=true") == 1; }, 3000)) << log();
+    ASSERT_TRUE(firstIsActive());
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(count(converted), 0u) << "corrected while paused";
+
+    // Resumed, the same word is corrected: the positive control.
+    clickPause();
+    ASSERT_TRUE(waitFor([&] { return count("engine: пауза=false") == 1; }, 3000)) << log();
+    ASSERT_TRUE(firstIsActive());
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    EXPECT_TRUE(waitFor([&] { return count(converted) == 1; }, 3000)) << log();
+    x.end(program);
+}
+
 TEST_F(TrayTest, ClickOpensThePanelUnderTheIconAndItsSwitchSavesTheSetting) {
     ASSERT_TRUE(x.ok()) << x.error();
     ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
