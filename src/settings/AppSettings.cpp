@@ -196,8 +196,9 @@ bool AppSettings::reloadIfChangedOnDisk() {
         }
     });
     config_ = std::move(*loaded);
+    // An edited value counts as assigned: the dock notice and the autostart entry follow it.
     for (Setting which : differing) {
-        changed(which);
+        assigned(which);
     }
     return !differing.empty();
 }

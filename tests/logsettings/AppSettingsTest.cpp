@@ -398,6 +398,15 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     EXPECT_FALSE(reloaded().playSound);
     // Its own saves are not mistaken for edits.
     EXPECT_FALSE(settings->reloadIfChangedOnDisk());
+
+    // Edited values have the effects of an assignment.
+    edited = reloaded();
+    edited.launchAtLogin = true;
+    edited.showInDock = true;
+    writeFile(paths.configFile, encodeConfig(edited));
+    EXPECT_TRUE(settings->reloadIfChangedOnDisk());
+    EXPECT_TRUE(std::filesystem::exists(paths.autostartFile));
+    EXPECT_EQ(dockPolicyCalls, 1);
 }
 
 TEST_F(AppSettingsTest, UpdateEndpointsTakeTheEnvironmentFirst) {
