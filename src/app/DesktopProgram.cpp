@@ -13,13 +13,21 @@
 #include "ui/PopoverModel.h"
 #include "ui/PopoverRules.h"
 #include "ui/PopoverWindow.h"
+#include "ui/SettingsModel.h"
+#include "ui/SettingsRules.h"
+#include "ui/SettingsWindow.h"
 #include "ui/StatusIconState.h"
 #include "ui/SwitchHudView.h"
+#include "ui/ThemeWatcher.h"
 #include "ui/TrayIcon.h"
+#include "ui/UpdateModel.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSysInfo>
+#include <QUrl>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -88,12 +96,30 @@ bool DesktopProgram::start(std::string& error) {
         if (which == settings::Setting::autoSwitchEnabled && statusIcon_) {
             statusIcon_->refresh();
         }
+        if (settingsModel_) {
+            settingsModel_->settingChanged(which);
+        }
         refreshPopover();
+    };
+    settings_->onDockPolicyChanged = [this] {
+        if (settingsWindow_) {
+            settingsWindow_->setTaskbarEntry(settings_->showInDock());
+        }
     };
     engine_->onChange = [this](engine::EngineProperty) { refreshPopover(); };
 
+    themeWatcher_ = std::make_unique<ui::ThemeWatcher>(palette_);
     startStatusIcon();
+    // The updater is wired here once it exists; until then nothing is offered.
+    updateSource_ = std::make_unique<ui::NoUpdateSource>(QZ_APP_VERSION);
+    updateModel_ = std::make_unique<ui::UpdateModel>(*updateSource_);
     startPopover();
+    startSettingsWindow();
+    // A hand edit of config.json takes effect without waiting for the next change in a window.
+    configWatch_ = std::make_unique<QTimer>();
+    QObject::connect(configWatch_.get(), &QTimer::timeout, configWatch_.get(),
+                     [this] { settings_->reloadIfChangedOnDisk(); });
+    configWatch_->start(2000);
     engine_->start();
     statusIcon_->refresh();
     if (!data.isLoaded()) {
@@ -132,14 +158,18 @@ void DesktopProgram::startStatusIcon() {
 void DesktopProgram::startPopover() {
     ui::PopoverActions actions;
     actions.close = [this] { popover_->dismiss(); };
-    actions.openSettings = [this] { popover_->dismiss(); };
-    actions.openAccessibility = [this] { popover_->dismiss(); };
+    actions.openSettings = [this] { openSettingsWindow(); };
     actions.recheckAccessibility = [this] {
         if (desktop_->accessibility().isTrusted() && !engine_->isTapActive()) {
             engine_->start();
         }
         statusIcon_->refresh();
         refreshPopover();
+    };
+    // There is no system page granting the input hook: both buttons look again.
+    actions.openAccessibility = [this, recheck = actions.recheckAccessibility] {
+        popover_->dismiss();
+        recheck();
     };
     actions.togglePause = [this] { engine_->setPaused(!engine_->isPaused()); };
     actions.quit = [] { QCoreApplication::quit(); };
@@ -154,12 +184,50 @@ void DesktopProgram::startPopover() {
         settings_->addUserException(word);
     };
     popoverModel_ = std::make_unique<ui::PopoverModel>(palette_, std::move(actions));
-    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_);
+    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_, *updateModel_);
     if (!popover_->isLoaded()) {
         qzLog("app: панель не загружена: " + popover_->errors().toStdString());
         popover_.reset();
     }
     refreshPopover();
+}
+
+void DesktopProgram::startSettingsWindow() {
+    ui::SettingsFacts facts;
+    facts.version = QZ_APP_VERSION;
+    facts.architecture = QSysInfo::currentCpuArchitecture().toStdString();
+    facts.noticesFile = resourcesDirectory() / "THIRD_PARTY_NOTICES.txt";
+    facts.downloadPage = settings_->updateServerURL();
+    facts.applicationDirectories = ui::applicationDirectories();
+    ui::SettingsActions actions;
+    actions.demoHud = [this] { engine_->triggerDemoHUD(); };
+    actions.openAddress = [](const std::string& address) {
+        const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty()) {
+            QDesktopServices::openUrl(url);
+        }
+    };
+    actions.closeWindow = [this] { settingsWindow_->window().hide(); };
+    actions.quit = [] { QCoreApplication::quit(); };
+    settingsModel_ =
+        std::make_unique<ui::SettingsModel>(*settings_, std::move(facts), std::move(actions));
+    settingsWindow_ =
+        std::make_unique<ui::SettingsWindow>(palette_, *settingsModel_, *updateModel_);
+    if (!settingsWindow_->isLoaded()) {
+        qzLog("app: окно настроек не загружено: " + settingsWindow_->errors().toStdString());
+        settingsWindow_.reset();
+        return;
+    }
+    settingsWindow_->setTaskbarEntry(settings_->showInDock());
+}
+
+void DesktopProgram::openSettingsWindow() {
+    if (popover_ && popover_->isVisible()) {
+        popover_->dismiss();
+    }
+    if (settingsWindow_) {
+        settingsWindow_->open();
+    }
 }
 
 void DesktopProgram::refreshPopover() {
@@ -191,6 +259,12 @@ void DesktopProgram::refreshPopover() {
     f.doubleShiftEnabled = settings_->doubleShiftEnabled();
     f.secondaryHotkey = settings_->secondaryHotkey();
     f.sessionConversions = settings_->sessionConversions();
+    if (!f.trusted || !f.tapActive) {
+        ui::InputAccessProblem problem;
+        const char* session = std::getenv("XDG_SESSION_TYPE");
+        problem.waylandSession = session != nullptr && std::string_view(session) == "wayland";
+        f.permissionReason = ui::permissionExplanation(problem);
+    }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         f.maxHeight = ui::menuPanelMaxHeight(screen->availableGeometry().height());
     }
@@ -228,6 +302,12 @@ void DesktopProgram::stop() {
     engine_->onStatusChange = nullptr;
     engine_->onChange = nullptr;
     settings_->onChange = nullptr;
+    settings_->onDockPolicyChanged = nullptr;
+    configWatch_.reset();
+    settingsWindow_.reset();
+    settingsModel_.reset();
+    updateModel_.reset();
+    updateSource_.reset();
     popover_.reset();
     popoverModel_.reset();
     statusIcon_.reset();
@@ -238,12 +318,9 @@ void DesktopProgram::stop() {
 
 void DesktopProgram::bringForward() {
     qzLog("app: повторный запуск — программа уже работает");
-    // Without a tray there is no icon to click: a second start is the way to the panel.
-    if (popover_ && !popover_->isVisible()) {
-        engine_->updateFrontmostApp();
-        refreshPopover();
-        popover_->show(tray_ ? tray_->geometry() : QRect());
-    }
+    // Like re-opening an application: its settings come forward. Without a tray this is
+    // the only way to them.
+    openSettingsWindow();
 }
 
 } // namespace qz::app

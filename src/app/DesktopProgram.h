@@ -11,6 +11,7 @@
 #include "ui/SwitchHudPresenter.h"
 
 #include <QObject>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -33,8 +34,13 @@ namespace qz::settings {
 class AppSettings;
 }
 namespace qz::ui {
+class NoUpdateSource;
 class PopoverModel;
 class PopoverWindow;
+class SettingsModel;
+class SettingsWindow;
+class ThemeWatcher;
+class UpdateModel;
 class StatusIconController;
 class SwitchHudView;
 class TrayIcon;
@@ -53,10 +59,13 @@ class DesktopProgram {
     void stop();
     // A second copy asked this one to come forward.
     void bringForward();
+    // Sized and centred on the screen, in front; the same window every time.
+    void openSettingsWindow();
 
   private:
     void startStatusIcon();
     void startPopover();
+    void startSettingsWindow();
     // Hands the engine's and the settings' current values to the popover.
     void refreshPopover();
     // Left or right click on the tray icon.
@@ -80,6 +89,12 @@ class DesktopProgram {
     std::unique_ptr<ui::StatusIconController> statusIcon_;
     std::unique_ptr<ui::PopoverModel> popoverModel_;
     std::unique_ptr<ui::PopoverWindow> popover_;
+    std::unique_ptr<ui::NoUpdateSource> updateSource_;
+    std::unique_ptr<ui::UpdateModel> updateModel_;
+    std::unique_ptr<ui::SettingsModel> settingsModel_;
+    std::unique_ptr<ui::SettingsWindow> settingsWindow_;
+    std::unique_ptr<ui::ThemeWatcher> themeWatcher_;
+    std::unique_ptr<QTimer> configWatch_;
     bool stopped_ = false;
 };
 

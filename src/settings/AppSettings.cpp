@@ -3,10 +3,13 @@
 #include "log/Files.h"
 #include "log/Log.h"
 #include "settings/DesktopEntry.h"
+#include "settings/SettingFields.h"
 #include "text/UnicodeText.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace qz::settings {
@@ -53,6 +56,7 @@ AppSettings::AppSettings(SettingsPaths paths, std::string executablePath)
     } else if (auto copy = loadFrom(paths_.secondCopyFile)) {
         config_ = std::move(*copy);
     }
+    rememberDiskState();
     isLoading_ = false;
 }
 
@@ -74,149 +78,129 @@ void AppSettings::save() {
     files::writeAtomically(paths_.secondCopyFile, bytes);
     files::ensureDirectory(paths_.configFile.parent_path());
     files::writeAtomically(paths_.configFile, bytes);
+    rememberDiskState();
 }
 
-bool AppSettings::autoSwitchEnabled() const {
-    return config_.autoSwitchEnabled;
-}
-void AppSettings::setAutoSwitchEnabled(bool value) {
-    config_.autoSwitchEnabled = value;
+template <typename T> void AppSettings::assign(T PersistedConfig::*member, T value) {
+    reloadIfChangedOnDisk();
+    config_.*member = std::move(value);
     save();
-    changed(Setting::autoSwitchEnabled);
+    Setting id{};
+    forEachSettingField([&](const auto& field) {
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type, T>) {
+            if (field.member == member) {
+                id = field.id;
+            }
+        }
+    });
+    assigned(id);
 }
 
-bool AppSettings::showSwitchHUD() const {
-    return config_.showSwitchHUD;
-}
-void AppSettings::setShowSwitchHUD(bool value) {
-    config_.showSwitchHUD = value;
-    save();
-    changed(Setting::showSwitchHUD);
-}
+template void AppSettings::assign(bool PersistedConfig::*, bool);
+template void AppSettings::assign(std::int64_t PersistedConfig::*, std::int64_t);
+template void AppSettings::assign(std::string PersistedConfig::*, std::string);
+template void AppSettings::assign(std::vector<std::string> PersistedConfig::*,
+                                  std::vector<std::string>);
+template void AppSettings::assign(SecondaryHotkey PersistedConfig::*, SecondaryHotkey);
 
-bool AppSettings::playSound() const {
-    return config_.playSound;
-}
-void AppSettings::setPlaySound(bool value) {
-    config_.playSound = value;
-    save();
-    changed(Setting::playSound);
-}
-
-bool AppSettings::showInDock() const {
-    return config_.showInDock;
-}
-void AppSettings::setShowInDock(bool value) {
-    config_.showInDock = value;
-    save();
-    if (onDockPolicyChanged) {
+void AppSettings::assigned(Setting which) {
+    if (which == Setting::showInDock && onDockPolicyChanged) {
         onDockPolicyChanged();
     }
-    changed(Setting::showInDock);
+    if (which == Setting::launchAtLogin) {
+        syncLaunchAgent();
+    }
+    changed(which);
 }
 
-bool AppSettings::launchAtLogin() const {
-    return config_.launchAtLogin;
-}
-void AppSettings::setLaunchAtLogin(bool value) {
-    config_.launchAtLogin = value;
-    save();
-    syncLaunchAgent();
-    changed(Setting::launchAtLogin);
-}
-
-bool AppSettings::doubleShiftEnabled() const {
-    return config_.doubleShiftEnabled;
-}
-void AppSettings::setDoubleShiftEnabled(bool value) {
-    config_.doubleShiftEnabled = value;
-    save();
-    changed(Setting::doubleShiftEnabled);
-}
-
-bool AppSettings::escUndoEnabled() const {
-    return config_.escUndoEnabled;
-}
-void AppSettings::setEscUndoEnabled(bool value) {
-    config_.escUndoEnabled = value;
-    save();
-    changed(Setting::escUndoEnabled);
+SettingValue AppSettings::value(Setting id) const {
+    if (id == Setting::sessionConversions) {
+        return sessionConversions_;
+    }
+    SettingValue out;
+    forEachSettingField([&](const auto& field) {
+        if (field.id == id) {
+            out = config_.*field.member;
+        }
+    });
+    // The environment's overrides are what the program uses.
+    if (id == Setting::updateServerURL) {
+        out = updateServerURL();
+    } else if (id == Setting::updatePublicKey) {
+        out = updatePublicKey();
+    }
+    return out;
 }
 
-bool AppSettings::autoCheckUpdates() const {
-    return config_.autoCheckUpdates;
-}
-void AppSettings::setAutoCheckUpdates(bool value) {
-    config_.autoCheckUpdates = value;
-    save();
-    changed(Setting::autoCheckUpdates);
-}
-
-bool AppSettings::autoInstallUpdates() const {
-    return config_.autoInstallUpdates;
-}
-void AppSettings::setAutoInstallUpdates(bool value) {
-    config_.autoInstallUpdates = value;
-    save();
-    changed(Setting::autoInstallUpdates);
+void AppSettings::setValue(Setting id, SettingValue value) {
+    forEachSettingField([&](const auto& field) {
+        using T = typename std::decay_t<decltype(field)>::Type;
+        if (field.id == id) {
+            if (auto* typed = std::get_if<T>(&value)) {
+                assign(field.member, std::move(*typed));
+            }
+        }
+    });
 }
 
-SecondaryHotkey AppSettings::secondaryHotkey() const {
-    return config_.secondaryHotkey;
-}
-void AppSettings::setSecondaryHotkey(SecondaryHotkey value) {
-    config_.secondaryHotkey = value;
-    save();
-    changed(Setting::secondaryHotkey);
+std::string AppSettings::updateServerURL() const {
+    if (const char* url = std::getenv("QZ_RERADUVU_UPDATE_URL"); url && *url) {
+        return url;
+    }
+    return config_.updateServerURL;
 }
 
-const std::vector<std::string>& AppSettings::excludedBundleIDs() const {
-    return config_.excludedBundleIDs;
-}
-void AppSettings::setExcludedBundleIDs(std::vector<std::string> value) {
-    config_.excludedBundleIDs = std::move(value);
-    save();
-    changed(Setting::excludedBundleIDs);
+std::string AppSettings::updatePublicKey() const {
+    if (const char* key = std::getenv("QZ_RERADUVU_UPDATE_KEY"); key && *key) {
+        return key;
+    }
+    return config_.updatePublicKey;
 }
 
-const std::vector<std::string>& AppSettings::userExceptions() const {
-    return config_.userExceptions;
-}
-void AppSettings::setUserExceptions(std::vector<std::string> value) {
-    config_.userExceptions = std::move(value);
-    save();
-    changed(Setting::userExceptions);
-}
-
-std::int64_t AppSettings::totalConversions() const {
-    return config_.totalConversions;
-}
-void AppSettings::setTotalConversions(std::int64_t value) {
-    config_.totalConversions = value;
-    save();
-    changed(Setting::totalConversions);
-}
-
-std::int64_t AppSettings::sessionConversions() const {
-    return sessionConversions_;
+AppSettings::DiskState AppSettings::diskStateOf(const std::filesystem::path& file) {
+    std::error_code error;
+    DiskState state;
+    const auto modified = std::filesystem::last_write_time(file, error);
+    if (error) {
+        return state;
+    }
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) {
+        return state;
+    }
+    state.modified = modified;
+    state.size = size;
+    state.exists = true;
+    return state;
 }
 
-const std::string& AppSettings::lastLayoutCyr() const {
-    return config_.lastLayoutCyr;
-}
-void AppSettings::setLastLayoutCyr(std::string value) {
-    config_.lastLayoutCyr = std::move(value);
-    save();
-    changed(Setting::lastLayoutCyr);
+void AppSettings::rememberDiskState() {
+    disk_ = diskStateOf(paths_.configFile);
 }
 
-const std::string& AppSettings::lastLayoutLat() const {
-    return config_.lastLayoutLat;
-}
-void AppSettings::setLastLayoutLat(std::string value) {
-    config_.lastLayoutLat = std::move(value);
-    save();
-    changed(Setting::lastLayoutLat);
+bool AppSettings::reloadIfChangedOnDisk() {
+    const DiskState now = diskStateOf(paths_.configFile);
+    if (now == disk_) {
+        return false;
+    }
+    disk_ = now;
+    auto loaded = loadFrom(paths_.configFile);
+    if (!loaded) {
+        // Half-edited or removed: the next save writes the values in force.
+        return false;
+    }
+    std::vector<Setting> differing;
+    forEachSettingField([&](const auto& field) {
+        if ((*loaded).*field.member != config_.*field.member) {
+            differing.push_back(field.id);
+        }
+    });
+    config_ = std::move(*loaded);
+    // An edited value counts as assigned: the dock notice and the autostart entry follow it.
+    for (Setting which : differing) {
+        assigned(which);
+    }
+    return !differing.empty();
 }
 
 detection::StringSet AppSettings::userExceptionSet() const {
@@ -232,6 +216,7 @@ std::unordered_set<std::string> AppSettings::excludedBundleSet() const {
 }
 
 void AppSettings::recordConversion() {
+    reloadIfChangedOnDisk();
     sessionConversions_ += 1;
     config_.totalConversions += 1;
     save();
@@ -240,6 +225,7 @@ void AppSettings::recordConversion() {
 }
 
 void AppSettings::addUserException(std::string_view word) {
+    reloadIfChangedOnDisk();
     const std::string w = text::toLower(trimmed(word));
     if (w.empty()) {
         return;
@@ -258,6 +244,7 @@ void AppSettings::addUserException(std::string_view word) {
 }
 
 void AppSettings::removeUserException(std::string_view word) {
+    reloadIfChangedOnDisk();
     const std::string w = text::toLower(word);
     auto& list = config_.userExceptions;
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -271,6 +258,7 @@ void AppSettings::toggleExcludedBundle(std::string_view id) {
     if (id.empty()) {
         return;
     }
+    reloadIfChangedOnDisk();
     auto& list = config_.excludedBundleIDs;
     const std::string key(id);
     if (std::find(list.begin(), list.end(), key) != list.end()) {

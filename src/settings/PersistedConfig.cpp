@@ -1,6 +1,7 @@
 #include "settings/PersistedConfig.h"
 
 #include "settings/AppSettings.h"
+#include "settings/SettingFields.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -11,32 +12,45 @@ namespace {
 
 using nlohmann::json;
 
-bool readBool(const json& object, const char* key, bool& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_boolean()) {
+json toJson(bool value) {
+    return value;
+}
+json toJson(const std::string& value) {
+    return value;
+}
+json toJson(const std::vector<std::string>& value) {
+    return value;
+}
+json toJson(std::int64_t value) {
+    return value;
+}
+json toJson(SecondaryHotkey value) {
+    return std::string(rawValue(value));
+}
+
+bool fromJson(const json& value, bool& out) {
+    if (!value.is_boolean()) {
         return false;
     }
-    out = it->get<bool>();
+    out = value.get<bool>();
     return true;
 }
 
-bool readString(const json& object, const char* key, std::string& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) {
+bool fromJson(const json& value, std::string& out) {
+    if (!value.is_string()) {
         return false;
     }
-    out = it->get<std::string>();
+    out = value.get<std::string>();
     return true;
 }
 
-bool readStrings(const json& object, const char* key, std::vector<std::string>& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_array()) {
+bool fromJson(const json& value, std::vector<std::string>& out) {
+    if (!value.is_array()) {
         return false;
     }
     std::vector<std::string> values;
-    values.reserve(it->size());
-    for (const auto& element : *it) {
+    values.reserve(value.size());
+    for (const auto& element : value) {
         if (!element.is_string()) {
             return false;
         }
@@ -46,29 +60,25 @@ bool readStrings(const json& object, const char* key, std::vector<std::string>& 
     return true;
 }
 
-bool readInt64(const json& object, const char* key, std::int64_t& out) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        return false;
-    }
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+bool fromJson(const json& value, std::int64_t& out) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return false;
         }
-        out = static_cast<std::int64_t>(value);
+        out = static_cast<std::int64_t>(number);
         return true;
     }
-    if (it->is_number_integer()) {
-        out = it->get<std::int64_t>();
+    if (value.is_number_integer()) {
+        out = value.get<std::int64_t>();
         return true;
     }
     return false;
 }
 
-bool readHotkey(const json& object, const char* key, SecondaryHotkey& out) {
+bool fromJson(const json& value, SecondaryHotkey& out) {
     std::string raw;
-    if (!readString(object, key, raw)) {
+    if (!fromJson(value, raw)) {
         return false;
     }
     const auto hotkey = secondaryHotkeyFromRaw(raw);
@@ -90,23 +100,15 @@ PersistedConfig PersistedConfig::defaults() {
 
 std::string encodeConfig(const PersistedConfig& config) {
     try {
-        json object = {
-            {"autoSwitchEnabled", config.autoSwitchEnabled},
-            {"showSwitchHUD", config.showSwitchHUD},
-            {"playSound", config.playSound},
-            {"showInDock", config.showInDock},
-            {"launchAtLogin", config.launchAtLogin},
-            {"doubleShiftEnabled", config.doubleShiftEnabled},
-            {"escUndoEnabled", config.escUndoEnabled},
-            {"autoCheckUpdates", config.autoCheckUpdates},
-            {"autoInstallUpdates", config.autoInstallUpdates},
-            {"secondaryHotkey", std::string(rawValue(config.secondaryHotkey))},
-            {"excludedBundleIDs", config.excludedBundleIDs},
-            {"userExceptions", config.userExceptions},
-            {"lastLayoutCyr", config.lastLayoutCyr},
-            {"lastLayoutLat", config.lastLayoutLat},
-            {"totalConversions", config.totalConversions},
-        };
+        const PersistedConfig fallback = PersistedConfig::defaults();
+        json object = json::object();
+        forEachSettingField([&](const auto& field) {
+            const auto& value = config.*field.member;
+            if (field.presence == Presence::optional && value == fallback.*field.member) {
+                return;
+            }
+            object[std::string(field.key)] = toJson(value);
+        });
         // Broken UTF-8 in a stored word becomes U+FFFD instead of failing the save.
         return object.dump(-1, ' ', false, json::error_handler_t::replace);
     } catch (...) {
@@ -121,21 +123,15 @@ std::optional<PersistedConfig> decodeConfig(std::string_view text) {
             return std::nullopt;
         }
         PersistedConfig config;
-        const bool complete = readBool(object, "autoSwitchEnabled", config.autoSwitchEnabled) &&
-                              readBool(object, "showSwitchHUD", config.showSwitchHUD) &&
-                              readBool(object, "playSound", config.playSound) &&
-                              readBool(object, "showInDock", config.showInDock) &&
-                              readBool(object, "launchAtLogin", config.launchAtLogin) &&
-                              readBool(object, "doubleShiftEnabled", config.doubleShiftEnabled) &&
-                              readBool(object, "escUndoEnabled", config.escUndoEnabled) &&
-                              readBool(object, "autoCheckUpdates", config.autoCheckUpdates) &&
-                              readBool(object, "autoInstallUpdates", config.autoInstallUpdates) &&
-                              readHotkey(object, "secondaryHotkey", config.secondaryHotkey) &&
-                              readStrings(object, "excludedBundleIDs", config.excludedBundleIDs) &&
-                              readStrings(object, "userExceptions", config.userExceptions) &&
-                              readString(object, "lastLayoutCyr", config.lastLayoutCyr) &&
-                              readString(object, "lastLayoutLat", config.lastLayoutLat) &&
-                              readInt64(object, "totalConversions", config.totalConversions);
+        bool complete = true;
+        forEachSettingField([&](const auto& field) {
+            const auto it = object.find(std::string(field.key));
+            if (it == object.end()) {
+                complete = complete && field.presence == Presence::optional;
+                return;
+            }
+            complete = complete && fromJson(*it, config.*field.member);
+        });
         if (!complete) {
             return std::nullopt;
         }

@@ -27,15 +27,20 @@ struct PersistedConfig {
     std::string lastLayoutCyr;
     std::string lastLayoutLat;
     std::int64_t totalConversions = 0;
+    // Where the updater looks for releases, and the base64 Ed25519 key their signatures are
+    // checked against (empty: no key configured).
+    std::string updateServerURL = "https://updates.qz-reraduvu.forge/";
+    std::string updatePublicKey;
 
     static PersistedConfig defaults();
 
     bool operator==(const PersistedConfig&) const = default;
 };
 
-// Compact UTF-8 JSON with the fifteen keys.
+// Compact UTF-8 JSON: the fifteen keys, plus the optional ones that differ from their default.
 std::string encodeConfig(const PersistedConfig& config);
-// All fifteen keys required with the right JSON types; none otherwise. Extra keys are ignored.
+// The fifteen required keys with the right JSON types, the optional ones with the right type
+// when present; none otherwise. Extra keys are ignored.
 std::optional<PersistedConfig> decodeConfig(std::string_view json);
 
 } // namespace qz::settings

@@ -18,14 +18,17 @@ Rect toRect(const QRect& r) {
 
 } // namespace
 
-PopoverWindow::PopoverWindow(BrandPalette& palette, PopoverModel& model)
+PopoverWindow::PopoverWindow(BrandPalette& palette, PopoverModel& model, UpdateModel& updates)
     : view_(std::make_unique<QQuickView>()) {
     view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     view_->setTitle(QStringLiteral("QZ Reraduvu"));
     view_->setColor(QZBrand::color(BrandColor::bg, palette.dark()));
+    QObject::connect(&palette, &BrandPalette::changed, view_.get(),
+                     [this, &palette] { view_->setColor(palette.bg()); });
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->rootContext()->setContextProperty(QStringLiteral("brand"), &palette);
     view_->rootContext()->setContextProperty(QStringLiteral("popover"), &model);
+    view_->rootContext()->setContextProperty(QStringLiteral("updates"), &updates);
     view_->setSource(QUrl(QStringLiteral("qrc:/qz/ui/Popover.qml")));
     // Its content changes height when cards come and go (and after each layout pass).
     if (QQuickItem* root = view_->rootObject()) {

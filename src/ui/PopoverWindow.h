@@ -6,6 +6,7 @@
 
 #include "ui/Brand.h"
 #include "ui/PopoverModel.h"
+#include "ui/UpdateModel.h"
 
 #include <QElapsedTimer>
 #include <QQuickView>
@@ -17,7 +18,7 @@ namespace qz::ui {
 class PopoverWindow {
   public:
     // Loads the view now, so a click only places and shows it.
-    PopoverWindow(BrandPalette& palette, PopoverModel& model);
+    PopoverWindow(BrandPalette& palette, PopoverModel& model, UpdateModel& updates);
 
     bool isLoaded() const;
     QString errors() const;

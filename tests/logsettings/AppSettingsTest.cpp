@@ -363,6 +363,99 @@ TEST_F(AppSettingsTest, UnwritableLocationsAreIgnored) {
     EXPECT_EQ(settings->userExceptions().front(), "слово");
 }
 
+TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
+    auto settings = open();
+    settings->setPlaySound(true);
+
+    auto edited = reloaded();
+    edited.autoSwitchEnabled = false;
+    edited.excludedBundleIDs = {"kitty"};
+    writeFile(paths.configFile, encodeConfig(edited));
+    notified.clear();
+
+    settings->setShowSwitchHUD(false);
+    const auto saved = reloaded();
+    EXPECT_FALSE(saved.autoSwitchEnabled);
+    EXPECT_EQ(saved.excludedBundleIDs, Strings{"kitty"});
+    EXPECT_FALSE(saved.showSwitchHUD);
+    EXPECT_TRUE(saved.playSound);
+    EXPECT_FALSE(settings->autoSwitchEnabled());
+    EXPECT_EQ(notified, (std::vector<Setting>{Setting::autoSwitchEnabled,
+                                              Setting::excludedBundleIDs, Setting::showSwitchHUD}));
+
+    // The lists' own operations merge too.
+    edited = reloaded();
+    edited.userExceptions = {"докер"};
+    writeFile(paths.configFile, encodeConfig(edited));
+    settings->addUserException("figma");
+    EXPECT_EQ(reloaded().userExceptions, (Strings{"figma", "докер"}));
+
+    // A half-written edit is not taken: the values in force are saved.
+    writeFile(paths.configFile, "{\"autoSwitchEnabled\":tr");
+    EXPECT_FALSE(settings->reloadIfChangedOnDisk());
+    settings->setPlaySound(false);
+    EXPECT_EQ(reloaded().userExceptions, (Strings{"figma", "докер"}));
+    EXPECT_FALSE(reloaded().playSound);
+    // Its own saves are not mistaken for edits.
+    EXPECT_FALSE(settings->reloadIfChangedOnDisk());
+
+    // Edited values have the effects of an assignment.
+    edited = reloaded();
+    edited.launchAtLogin = true;
+    edited.showInDock = true;
+    writeFile(paths.configFile, encodeConfig(edited));
+    EXPECT_TRUE(settings->reloadIfChangedOnDisk());
+    EXPECT_TRUE(std::filesystem::exists(paths.autostartFile));
+    EXPECT_EQ(dockPolicyCalls, 1);
+}
+
+TEST_F(AppSettingsTest, UpdateEndpointsTakeTheEnvironmentFirst) {
+    auto settings = open();
+    settings->setUpdateServerURL("https://mirror.example/");
+    const struct {
+        std::optional<std::string> url, key;
+        std::string wantUrl, wantKey;
+    } cases[] = {
+        {std::nullopt, std::nullopt, "https://mirror.example/", ""},
+        {"http://127.0.0.1:8080/", "AAAA", "http://127.0.0.1:8080/", "AAAA"},
+        {"", "", "https://mirror.example/", ""},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv url("QZ_RERADUVU_UPDATE_URL", c.url);
+        ScopedEnv key("QZ_RERADUVU_UPDATE_KEY", c.key);
+        EXPECT_EQ(settings->updateServerURL(), c.wantUrl);
+        EXPECT_EQ(settings->updatePublicKey(), c.wantKey);
+        EXPECT_EQ(settings->value(Setting::updateServerURL), SettingValue(c.wantUrl));
+    }
+    // The override is never written into the file.
+    ScopedEnv url("QZ_RERADUVU_UPDATE_URL", "http://127.0.0.1:8080/");
+    settings->setPlaySound(true);
+    EXPECT_EQ(reloaded().updateServerURL, "https://mirror.example/");
+}
+
+TEST_F(AppSettingsTest, SettingsByIdBehaveAsTheNamedSetters) {
+    auto settings = open();
+    settings->setValue(Setting::launchAtLogin, true);
+    EXPECT_TRUE(std::filesystem::exists(paths.autostartFile));
+    settings->setValue(Setting::showInDock, true);
+    EXPECT_EQ(dockPolicyCalls, 1);
+    settings->setValue(Setting::secondaryHotkey, SecondaryHotkey::disabled);
+    EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::disabled);
+    settings->setValue(Setting::excludedBundleIDs, Strings{"kitty"});
+    EXPECT_EQ(reloaded().excludedBundleIDs, Strings{"kitty"});
+    EXPECT_EQ(settings->value(Setting::playSound), SettingValue(false));
+    settings->recordConversion();
+    EXPECT_EQ(settings->value(Setting::sessionConversions), SettingValue(std::int64_t{1}));
+
+    // A value of the wrong type, or a setting that cannot be set, changes nothing.
+    notified.clear();
+    settings->setValue(Setting::playSound, std::string("yes"));
+    settings->setValue(Setting::sessionConversions, std::int64_t{5});
+    EXPECT_TRUE(notified.empty());
+    EXPECT_FALSE(settings->playSound());
+    EXPECT_EQ(settings->sessionConversions(), 1);
+}
+
 TEST(DesktopEntry, ExecArgumentQuoting) {
     const struct {
         const char* path;

@@ -104,6 +104,54 @@ TEST(PersistedConfig, EncodesCompactJsonWithCyrillicAsUtf8) {
     EXPECT_EQ(json::parse(text).size(), 15u);
 }
 
+// Files written before the settings were listed once must read and write the same bytes.
+TEST(PersistedConfig, EncodesTheBytesOfTheFifteenKeyRecord) {
+    const auto c = sampleConfig();
+    const json fifteen = {
+        {"autoSwitchEnabled", c.autoSwitchEnabled},
+        {"showSwitchHUD", c.showSwitchHUD},
+        {"playSound", c.playSound},
+        {"showInDock", c.showInDock},
+        {"launchAtLogin", c.launchAtLogin},
+        {"doubleShiftEnabled", c.doubleShiftEnabled},
+        {"escUndoEnabled", c.escUndoEnabled},
+        {"autoCheckUpdates", c.autoCheckUpdates},
+        {"autoInstallUpdates", c.autoInstallUpdates},
+        {"secondaryHotkey", "ctrlShiftL"},
+        {"excludedBundleIDs", c.excludedBundleIDs},
+        {"userExceptions", c.userExceptions},
+        {"lastLayoutCyr", c.lastLayoutCyr},
+        {"lastLayoutLat", c.lastLayoutLat},
+        {"totalConversions", c.totalConversions},
+    };
+    EXPECT_EQ(encodeConfig(c), fifteen.dump());
+}
+
+TEST(PersistedConfig, UpdateEndpointsAreOptionalKeys) {
+    const auto defaults = PersistedConfig::defaults();
+    EXPECT_EQ(defaults.updateServerURL, "https://updates.qz-reraduvu.forge/");
+    EXPECT_EQ(defaults.updatePublicKey, "");
+    // At their defaults they are not written, and a file without them is complete.
+    const auto plain = json::parse(encodeConfig(defaults));
+    EXPECT_FALSE(plain.contains("updateServerURL"));
+    EXPECT_FALSE(plain.contains("updatePublicKey"));
+    EXPECT_EQ(decodeConfig(plain.dump()), defaults);
+
+    auto custom = defaults;
+    custom.updateServerURL = "https://mirror.example/qz/";
+    custom.updatePublicKey = "MCowBQYDK2VwAyEA";
+    const auto written = json::parse(encodeConfig(custom));
+    EXPECT_EQ(written.at("updateServerURL"), "https://mirror.example/qz/");
+    EXPECT_EQ(written.at("updatePublicKey"), "MCowBQYDK2VwAyEA");
+    EXPECT_EQ(decodeConfig(written.dump()), custom);
+
+    for (const char* key : {"updateServerURL", "updatePublicKey"}) {
+        auto wrong = plain;
+        wrong[key] = 7;
+        EXPECT_EQ(decodeConfig(wrong.dump()), std::nullopt) << key;
+    }
+}
+
 TEST(PersistedConfig, InvalidUtf8IsReplacedNotFatal) {
     auto config = sampleConfig();
     config.userExceptions.push_back("bad\xFF\xFEword");

@@ -81,7 +81,7 @@ class TrayTest : public ::testing::Test {
     pid_t appPid = -1;
 };
 
-TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensThePanel) {
+TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensTheSettings) {
     ASSERT_TRUE(x.ok()) << x.error();
     ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"}, nullptr, false)) << log();
     const std::string line = "app: области уведомлений (трея) нет";
@@ -92,15 +92,26 @@ TEST_F(TrayTest, WithoutATrayTheProgramSaysSoOnceAndASecondStartOpensThePanel) {
 
     const pid_t second = x.spawn({QZ_PROGRAM}, programEnv());
     ASSERT_GT(second, 0);
-    std::string panel;
+    std::string window;
     EXPECT_TRUE(waitFor(
         [&] {
-            panel = geometryOf({"--name", "^QZ Reraduvu$"});
-            return field(panel, "WIDTH") == 356;
+            window = geometryOf({"--name", "^Настройки QZ Reraduvu$"});
+            return field(window, "WIDTH") == 540;
         },
         10000))
-        << "no panel after the second start: " << panel << log();
+        << "no settings window after the second start: " << window << log();
     x.end(second);
+
+    // A switch of the window saves at once: the first row's switch, automatic correction.
+    const std::filesystem::path config = home.path() / "config/QZ Reraduvu/config.json";
+    ASSERT_EQ(x.run({"sh", "-c",
+                     "xdotool mousemove --window $(xdotool search --onlyvisible --name "
+                     "'^Настройки QZ Reraduvu$' | head -1) 490 172 click 1"}),
+              0);
+    EXPECT_TRUE(waitFor(
+        [&] { return readFile(config).find("\"autoSwitchEnabled\":false") != std::string::npos; },
+        3000))
+        << readFile(config);
     x.end(program);
 }
 
@@ -137,6 +148,150 @@ TEST_F(TrayTest, IndicatorLeavesTheFocusInTheApplication) {
     ASSERT_EQ(x.run({"xdotool", "key", "Return"}), 0);
     // The positive control: the word was corrected in the application that kept the focus.
     EXPECT_EQ(x.collect(appPid, appOut, 5000), "привет \n");
+    x.end(program);
+}
+
+// The identifiers the X11 backend may report for the active window: the GTK application id
+// when there is one, and the WM_CLASS class.
+std::vector<std::string> activeWindowIds(XvfbSession& x) {
+    int fd = -1;
+    const pid_t p = x.spawnCapturing(
+        {"sh", "-c", "xprop -id $(xdotool getactivewindow) _GTK_APPLICATION_ID WM_CLASS"}, {}, &fd);
+    const std::string props = x.collect(p, fd, 3000);
+    std::vector<std::string> ids;
+    std::istringstream lines(props);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find(" = ");
+        if (eq == std::string::npos) {
+            continue;
+        }
+        // The last quoted string: the id, or the class after the instance.
+        const auto close = line.rfind('"');
+        const auto open = close == std::string::npos ? close : line.rfind('"', close - 1);
+        if (open != std::string::npos && close > open + 1) {
+            ids.push_back(line.substr(open + 1, close - open - 1));
+        }
+    }
+    return ids;
+}
+
+TEST_F(TrayTest, AnExclusionEditedIntoTheFileWhileRunningStopsCorrectionThereAtOnce) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int fd = -1;
+            const pid_t p =
+                x.spawnCapturing({"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+            return x.collect(p, fd, 3000).find("First") != std::string::npos;
+        },
+        10000));
+    const auto conversions = [&] {
+        const std::string text = log();
+        std::size_t n = 0;
+        for (auto at = text.find("auto: «ghbdtn»"); at != std::string::npos;
+             at = text.find("auto: «ghbdtn»", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // Positive control: the word is corrected in this application.
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    ASSERT_TRUE(waitFor([&] { return conversions() == 1; }, 3000)) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the counter's save
+
+    const auto ids = activeWindowIds(x);
+    ASSERT_FALSE(ids.empty());
+    const std::filesystem::path config = home.path() / "config/QZ Reraduvu/config.json";
+    const std::string original = readFile(config);
+    const std::string key = "\"excludedBundleIDs\":[";
+    ASSERT_NE(original.find(key), std::string::npos) << original;
+    std::string edited = original;
+    std::string added;
+    for (const auto& id : ids) {
+        added += "\"" + id + "\",";
+    }
+    edited.insert(edited.find(key) + key.size(), added);
+    writeFile(config, edited);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600)); // read every 2 s
+
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(conversions(), 1u) << "corrected in an excluded application";
+
+    // Taken out of the list again, the application is corrected again.
+    std::string restored = readFile(config);
+    const auto at = restored.find(added);
+    ASSERT_NE(at, std::string::npos) << restored;
+    restored.erase(at, added.size());
+    writeFile(config, restored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    EXPECT_TRUE(waitFor([&] { return conversions() == 2; }, 3000)) << log();
+    x.end(program);
+}
+
+TEST_F(TrayTest, PauseInThePanelStopsCorrectionUntilResumed) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
+    const auto firstIsActive = [&] {
+        return waitFor(
+            [&] {
+                int fd = -1;
+                const pid_t p = x.spawnCapturing(
+                    {"sh", "-c", "xdotool getactivewindow getwindowname"}, {}, &fd);
+                return x.collect(p, fd, 3000).find("First") != std::string::npos;
+            },
+            5000);
+    };
+    ASSERT_TRUE(firstIsActive());
+    const auto count = [&](const std::string& what) {
+        const std::string text = log();
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const std::string converted = "auto: «ghbdtn»";
+    // The panel's footer button "Пауза" / "Включить", right of the middle of its last row.
+    const auto clickPause = [&] {
+        std::string icon = geometryOf({"--class", "trayer"});
+        const int iconX = field(icon, "X") + field(icon, "WIDTH") / 2;
+        const int iconY = field(icon, "Y") + field(icon, "HEIGHT") / 2;
+        ASSERT_EQ(x.run({"xdotool", "mousemove", std::to_string(iconX), std::to_string(iconY),
+                         "click", "1"}),
+                  0);
+        std::string panel;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                panel = geometryOf({"--name", "^QZ Reraduvu$"});
+                return field(panel, "WIDTH") == 356;
+            },
+            5000))
+            << panel;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int px = field(panel, "X") + 262;
+        const int py = field(panel, "Y") + field(panel, "HEIGHT") - 23;
+        ASSERT_EQ(
+            x.run({"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "1"}),
+            0);
+        ASSERT_EQ(x.run({"xdotool", "key", "Escape"}), 0);
+    };
+
+    clickPause();
+    ASSERT_TRUE(waitFor([&] { return count("engine: пауза=true") == 1; }, 3000)) << log();
+    ASSERT_TRUE(firstIsActive());
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(count(converted), 0u) << "corrected while paused";
+
+    // Resumed, the same word is corrected: the positive control.
+    clickPause();
+    ASSERT_TRUE(waitFor([&] { return count("engine: пауза=false") == 1; }, 3000)) << log();
+    ASSERT_TRUE(firstIsActive());
+    ASSERT_EQ(x.run({"xdotool", "type", "--delay", "60", "ghbdtn "}), 0);
+    EXPECT_TRUE(waitFor([&] { return count(converted) == 1; }, 3000)) << log();
     x.end(program);
 }
 

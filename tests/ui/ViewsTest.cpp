@@ -2,20 +2,29 @@
 // screenshots for a human to compare with the design; a view that does not
 // load or renders nothing fails.
 
+#include "logsettings/TestSupport.h"
+#include "settings/AppSettings.h"
 #include "ui/Brand.h"
 #include "ui/PopoverModel.h"
 #include "ui/PopoverWindow.h"
+#include "ui/SettingsModel.h"
+#include "ui/SettingsWindow.h"
 #include "ui/SwitchHudView.h"
+#include "ui/ThemeWatcher.h"
 #include "ui/TrayIcon.h"
+#include "ui/UpdateModel.h"
 #include "x11/XvfbSession.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPalette>
+#include <QQuickItem>
 #include <QScreen>
 #include <QSet>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -46,6 +55,21 @@ QImage shoot(const QRect& rect, const QString& name) {
                        .toImage();
     image.save(shotDir() + QLatin1Char('/') + name + QStringLiteral(".png"));
     return image;
+}
+
+// The window type and transient-for properties as the window manager sees them.
+std::string xprop(WId window) {
+    const std::string cmd =
+        "xprop -id " + std::to_string(window) + " _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR";
+    std::string out;
+    if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            out += buffer;
+        }
+        ::pclose(pipe);
+    }
+    return out;
 }
 
 int distinctColours(const QImage& image) {
@@ -114,6 +138,29 @@ TEST_F(ViewsTest, SwitchHudForAConversionAndAnUndo) {
     EXPECT_FALSE(view.window().isVisible());
 }
 
+class OfferedUpdate : public UpdateStatusSource {
+  public:
+    bool offering = true;
+    void setOffering(bool on) {
+        offering = on;
+        notifyChanged();
+    }
+    std::optional<UpdateOffer> availableUpdate() const override {
+        if (!offering) {
+            return std::nullopt;
+        }
+        return UpdateOffer{"0.2.0", "Окно настроек и поиск приложений для исключений."};
+    }
+    bool isChecking() const override { return false; }
+    bool isInstalling() const override { return false; }
+    std::string statusMessage() const override {
+        return offering ? "Найдена новая версия 0.2.0" : "";
+    }
+    std::string runningVersion() const override { return "0.1.0"; }
+    void checkForUpdates(bool) override {}
+    void installAvailableUpdate(bool) override {}
+};
+
 PopoverFacts activeFacts() {
     PopoverFacts f;
     f.trusted = true;
@@ -126,12 +173,16 @@ PopoverFacts activeFacts() {
 
 TEST_F(ViewsTest, PopoverInItsMainStates) {
     PopoverModel model(palette, {});
-    PopoverWindow popover(palette, model);
+    OfferedUpdate offer;
+    offer.offering = false;
+    UpdateModel updates(offer);
+    PopoverWindow popover(palette, model, updates);
     ASSERT_TRUE(popover.isLoaded()) << popover.errors().toStdString();
     struct Case {
         const char* name;
         PopoverFacts facts;
         const char* badge;
+        bool offer = false;
     };
     std::vector<Case> cases;
     cases.push_back({"popover-active", activeFacts(), "Активен"});
@@ -148,10 +199,12 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     auto withLast = activeFacts();
     withLast.lastConversion = PopoverFacts::Conversion{"ghbdtn", "привет", true};
     cases.push_back({"popover-last-conversion", withLast, "Активен"});
+    cases.push_back({"popover-update", activeFacts(), "Активен", true});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.setFacts(c.facts);
+        offer.setOffering(c.offer);
         EXPECT_EQ(model.badgeText().toStdString(), c.badge);
         popover.show(QRect(1200, 0, 24, 24));
         spin(400);
@@ -163,9 +216,125 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
         const QImage shot = shoot(frame, QString::fromUtf8(c.name));
         EXPECT_GT(distinctColours(shot), 40) << "rendered empty";
         EXPECT_TRUE(hasColourNear(shot, model.badgeBackground(), 3));
+        if (c.offer) {
+            EXPECT_TRUE(hasColourNear(shot, QZBrand::color(BrandColor::brandSoft, false), 2));
+        }
         popover.dismiss();
         spin(50);
     }
+}
+
+TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
+    qz::testing::TempDir temp;
+    settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
+    settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
+    store.setExcludedBundleIDs({"org.gnome.TextEditor", "XTerm", "org.keepassxc.keepassxc"});
+    store.addUserException("докер");
+    store.addUserException("figma");
+    store.setTotalConversions(1284);
+    qz::testing::writeFile(temp / "apps/org.gnome.TextEditor.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Текстовый редактор\n");
+    qz::testing::writeFile(temp / "apps/xterm.desktop", "[Desktop Entry]\nType=Application\n"
+                                                        "Name=XTerm\nStartupWMClass=XTerm\n");
+    qz::testing::writeFile(temp / "apps/org.mozilla.firefox.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Firefox\n");
+    qz::testing::writeFile(temp / "NOTICES.txt",
+                           "Языковые данные: частоты слов и триграмм, лицензия MIT.\n");
+    SettingsFacts facts{"0.1.0", "x86_64", temp / "NOTICES.txt", "", {temp / "apps"}};
+    SettingsModel model(store, facts, {});
+    store.onChange = [&](settings::Setting s) { model.settingChanged(s); };
+    OfferedUpdate offer;
+    UpdateModel updates(offer);
+    SettingsWindow window(palette, model, updates);
+    ASSERT_TRUE(window.isLoaded()) << window.errors().toStdString();
+    QQuickItem* root = window.window().rootObject();
+
+    const struct {
+        const char* name;
+        int tab;
+        const char* page;
+        bool dark;
+    } cases[] = {
+        {"settings-general", 0, "page-general", false},
+        {"settings-apps", 1, "page-apps", false},
+        {"settings-dictionary", 2, "page-dictionary", false},
+        {"settings-about", 3, "page-about", false},
+        {"settings-general-dark", 0, "page-general", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        palette.setDark(c.dark);
+        root->setProperty("selectedTab", c.tab);
+        window.open();
+        spin(500);
+        EXPECT_EQ(window.window().title().toStdString(), "Настройки QZ Reraduvu");
+        const QRect frame = window.window().geometry();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(frame.size(),
+                  QSize(std::min(screen.width() - 32, 540), std::min(screen.height() - 64, 490)));
+        EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 1);
+        const auto* page = root->findChild<QQuickItem*>(QString::fromUtf8(c.page));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_GT(page->height(), 100);
+        const QImage shot = shoot(frame, QString::fromUtf8(c.name));
+        EXPECT_GT(distinctColours(shot), 40) << "rendered empty";
+        EXPECT_TRUE(hasColourNear(shot, QZBrand::color(BrandColor::bg, c.dark), 2));
+        EXPECT_TRUE(hasColourNear(shot, QZBrand::color(BrandColor::brandLight, c.dark), 8));
+    }
+    palette.setDark(false);
+
+    // The application picker over the exclusions page.
+    root->setProperty("selectedTab", 1);
+    model.refreshInstalledApps();
+    root->setProperty("pickerOpen", true);
+    spin(400);
+    const auto* list = root->findChild<QQuickItem*>(QStringLiteral("installedApps"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    const QImage picker = shoot(window.window().geometry(), QStringLiteral("settings-apps-picker"));
+    EXPECT_GT(distinctColours(picker), 40);
+    root->setProperty("pickerOpen", false);
+
+    // Without the taskbar entry it is a utility window transient for the program's group,
+    // which taskbars leave out; with it, a normal window of its own.
+    for (bool shown : {false, true, false}) {
+        SCOPED_TRACE(shown);
+        window.setTaskbarEntry(shown);
+        spin(300);
+        EXPECT_TRUE(window.isVisible());
+        const std::string props = xprop(window.window().winId());
+        EXPECT_EQ(props.find("_NET_WM_WINDOW_TYPE_UTILITY") == std::string::npos, shown) << props;
+        EXPECT_EQ(props.find("WM_TRANSIENT_FOR(WINDOW)") == std::string::npos, shown) << props;
+    }
+    // Closing hides the same window; opening again shows it with its page.
+    window.window().close();
+    spin(100);
+    EXPECT_FALSE(window.isVisible());
+    window.open();
+    spin(200);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(root->property("selectedTab").toInt(), 1);
+    window.window().hide();
+}
+
+TEST_F(ViewsTest, ThePaletteFollowsTheDesktopsTheme) {
+    const QPalette original = QGuiApplication::palette();
+    ThemeWatcher watcher(palette);
+    int changes = 0;
+    QObject::connect(&palette, &BrandPalette::changed, [&] { ++changes; });
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    QGuiApplication::setPalette(dark);
+    spin(50);
+    EXPECT_TRUE(palette.dark());
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QGuiApplication::setPalette(light);
+    spin(50);
+    EXPECT_FALSE(palette.dark());
+    EXPECT_EQ(changes, 2);
+    QGuiApplication::setPalette(original);
 }
 
 TEST_F(ViewsTest, TrayIconSitsInTheTrayInEachState) {

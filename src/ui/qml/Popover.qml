@@ -13,6 +13,10 @@ Rectangle {
     focus: true
     Keys.onEscapePressed: popover.close()
 
+    // The main menu's keys.
+    Shortcut { sequences: ["Ctrl+,", StandardKey.Preferences]; onActivated: popover.openSettings() }
+    Shortcut { sequences: ["Ctrl+Q", StandardKey.Quit]; onActivated: popover.quit() }
+
     component Card: Rectangle {
         radius: 12
         border.width: 1
@@ -25,27 +29,6 @@ Rectangle {
         font.pixelSize: 12
         font.weight: Font.Medium
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: link.clicked() }
-    }
-
-    component Button: Rectangle {
-        id: button
-        property string label
-        property bool prominent: false
-        signal clicked()
-        implicitWidth: caption.implicitWidth + 24
-        implicitHeight: caption.implicitHeight + 10
-        radius: 6
-        color: prominent ? brand.brandLight : brand.surface
-        border.color: prominent ? brand.brandLight : brand.border
-        Text {
-            id: caption
-            anchors.centerIn: parent
-            text: button.label
-            color: button.prominent ? "white" : brand.text
-            font.pixelSize: 12
-            font.weight: button.prominent ? Font.DemiBold : Font.Normal
-        }
-        MouseArea { anchors.fill: parent; onClicked: button.clicked() }
     }
 
     Column {
@@ -127,6 +110,49 @@ Rectangle {
                 width: scroll.width
                 spacing: 12
 
+                // Update offer
+                Card {
+                    objectName: "updateCard"
+                    visible: updates.showsOffer
+                    height: visible ? update.implicitHeight + 22 : 0
+                    color: brand.brandSoft
+                    border.color: Qt.rgba(brand.brand.r, brand.brand.g, brand.brand.b, 0.35)
+                    Column {
+                        id: update
+                        x: 11; y: 11
+                        width: parent.width - 22
+                        spacing: 8
+                        Item {
+                            width: parent.width
+                            height: offerTitle.implicitHeight
+                            Text { id: offerTitle; text: updates.offerTitle; color: brand.text; font.pixelSize: 13; font.weight: Font.DemiBold }
+                            Text {
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: updates.runningTitle
+                                color: brand.text2
+                                font.pixelSize: 11
+                                font.family: "monospace"
+                            }
+                        }
+                        Text {
+                            visible: updates.offerNotes.length > 0
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            text: updates.offerNotes
+                            color: brand.text2
+                            font.pixelSize: 11
+                        }
+                        QzButton {
+                            width: parent.width
+                            label: "Установить сейчас"
+                            prominent: true
+                            enabled: updates.installEnabled
+                            onClicked: updates.install()
+                        }
+                    }
+                }
+
                 // Permission
                 Card {
                     objectName: "permissionCard"
@@ -149,8 +175,8 @@ Rectangle {
                         }
                         Row {
                             spacing: 8
-                            Button { label: "Открыть настройки"; prominent: true; onClicked: popover.openAccessibility() }
-                            Button { label: "Проверить"; onClicked: popover.recheckAccessibility() }
+                            QzButton { label: "Открыть настройки"; prominent: true; onClicked: popover.openAccessibility() }
+                            QzButton { label: "Проверить"; onClicked: popover.recheckAccessibility() }
                         }
                     }
                 }

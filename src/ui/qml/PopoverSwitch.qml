@@ -6,17 +6,29 @@ Item {
     property string title
     property string subtitle
     property bool checked
+    // Space above and below, and between title and subtitle.
+    property real padding: 8
+    property real textSpacing: 1
+    property real titleSize: 13
+    property real subtitleSize: 11
     signal toggled(bool on)
 
     width: parent ? parent.width : 300
-    implicitHeight: texts.implicitHeight + 16
+    implicitHeight: texts.implicitHeight + 2 * padding
 
     Column {
         id: texts
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 1
-        Text { text: row.title; color: brand.text; font.pixelSize: 13; font.weight: Font.Medium }
-        Text { text: row.subtitle; color: brand.text2; font.pixelSize: 11 }
+        width: row.width - track.width - 12
+        spacing: row.textSpacing
+        Text { text: row.title; color: brand.text; font.pixelSize: row.titleSize; font.weight: Font.Medium }
+        Text {
+            width: parent.width
+            text: row.subtitle
+            color: brand.text2
+            font.pixelSize: row.subtitleSize
+            wrapMode: Text.WordWrap
+        }
     }
 
     Rectangle {

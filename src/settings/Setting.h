@@ -1,0 +1,27 @@
+#pragma once
+
+namespace qz::settings {
+
+// Which property changed, for observers (views bind to these).
+enum class Setting {
+    autoSwitchEnabled,
+    showSwitchHUD,
+    playSound,
+    showInDock,
+    launchAtLogin,
+    doubleShiftEnabled,
+    escUndoEnabled,
+    autoCheckUpdates,
+    autoInstallUpdates,
+    secondaryHotkey,
+    excludedBundleIDs,
+    userExceptions,
+    totalConversions,
+    sessionConversions,
+    lastLayoutCyr,
+    lastLayoutLat,
+    updateServerURL,
+    updatePublicKey
+};
+
+} // namespace qz::settings
