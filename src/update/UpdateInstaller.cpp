@@ -5,6 +5,7 @@
 #include "update/InstallLocation.h"
 #include "update/TreeSignature.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>

@@ -14,6 +14,10 @@ platform::HttpResponse FakeHttpClient::download(const platform::HttpRequest& req
                                                 const std::filesystem::path& file,
                                                 const Progress&) {
     downloads.push_back(request);
+    downloadFiles.push_back(file);
+    std::error_code ec;
+    downloadFolderPermissions.push_back(
+        std::filesystem::status(file.parent_path(), ec).permissions());
     std::ofstream(file, std::ios::binary) << downloadResponse.body;
     auto response = downloadResponse;
     response.body.clear();

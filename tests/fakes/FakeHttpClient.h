@@ -25,6 +25,9 @@ class FakeHttpClient : public platform::HttpClient {
 
     std::vector<platform::HttpRequest> requests;  // every get(), in order
     std::vector<platform::HttpRequest> downloads; // every download(), in order
+    // Where each download was written, and that folder's permissions at the time.
+    std::vector<std::filesystem::path> downloadFiles;
+    std::vector<std::filesystem::perms> downloadFolderPermissions;
     platform::HttpResponse downloadResponse{{}, 200, "archive"};
 
   private:

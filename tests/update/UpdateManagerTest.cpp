@@ -10,6 +10,8 @@
 #include "update/Manifest.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace qz::update {
@@ -287,6 +289,44 @@ TEST_F(UpdateManagerTest, PackageManagedInstallationOnlyAnnounces) {
     manager().installAvailableUpdate(false);
     EXPECT_FALSE(manager().isInstalling());
     EXPECT_EQ(installQueue.pending(), 0u);
+}
+
+TEST_F(UpdateManagerTest, DownloadWithoutAUsableAnswerFailsInAPrivateWorkFolder) {
+    char pattern[] = "/tmp/qz-update-manager-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::filesystem::path root = pattern;
+    host.temporary = root / "tmp";
+    struct Case {
+        platform::HttpResponse response;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{{}, 404, "missing"}, "Сервер не отдал архив обновления."},
+        {{{}, 200, ""}, "Сервер не отдал архив обновления."},
+        {{"Operation timed out after 120000 milliseconds", 0, ""},
+         "Operation timed out after 120000 milliseconds"},
+    };
+    checkFinds("1.3.0");
+    for (const auto& c : cases) {
+        http.downloadResponse = c.response;
+        manager().installAvailableUpdate(true);
+        installQueue.runAll();
+        time.settle();
+        EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: " + c.message);
+        EXPECT_FALSE(manager().isInstalling());
+        ASSERT_FALSE(http.downloadFiles.empty());
+        auto folder = http.downloadFiles.back().parent_path();
+        EXPECT_EQ(folder.parent_path(), host.temporary);
+        EXPECT_EQ(folder.filename().string().rfind("qz-sw-upd-", 0), 0u);
+        EXPECT_EQ(http.downloadFiles.back().filename(), "update.zip");
+        EXPECT_EQ(http.downloadFolderPermissions.back() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        EXPECT_TRUE(std::filesystem::is_empty(host.temporary));
+    }
+    EXPECT_EQ(http.downloads.back().url, "https://up.example.org/a.zip?v=1.3.0");
+    EXPECT_EQ(http.downloads.back().timeoutSeconds, 120);
+    EXPECT_EQ(http.downloads.back().userAgent, "QZ-Reraduvu/1.2.0");
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(UpdateManagerTest, ResultArrivingAfterTheManagerIsGoneDoesNothing) {

@@ -1,5 +1,6 @@
 #include "update/system/CurlHttpClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
@@ -19,8 +20,15 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A manifest is a few hundred bytes; a server that sends megabytes is not answered.
+constexpr std::size_t kMaxBodySize = 1024 * 1024;
+
 std::size_t appendToString(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
+    auto& body = *static_cast<std::string*>(out);
+    if (body.size() + size * count > kMaxBodySize) {
+        return 0; // ends the transfer with a write error
+    }
+    body.append(data, size * count);
     return size * count;
 }
 
@@ -37,8 +45,11 @@ int reportProgress(void* callback, curl_off_t total, curl_off_t received, curl_o
 }
 
 // Runs one GET with the body going wherever configureBody points it.
+// The timeout bounds the connection and any silence of the server, as an idle timeout;
+// with wholeTransfer it bounds the whole request too (the small manifest).
 template <typename Configure>
-platform::HttpResponse perform(const platform::HttpRequest& request, Configure configureBody) {
+platform::HttpResponse perform(const platform::HttpRequest& request, bool wholeTransfer,
+                               Configure configureBody) {
     platform::HttpResponse response;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) {
@@ -55,7 +66,14 @@ platform::HttpResponse perform(const platform::HttpRequest& request, Configure c
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+    auto timeoutMs = static_cast<long>(request.timeoutSeconds * 1000);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
+                     std::max(1L, static_cast<long>(request.timeoutSeconds)));
+    if (wholeTransfer) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+    }
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (const char* ca = std::getenv("QZ_RERADUVU_UPDATE_CA"); ca && *ca) {
         curl_easy_setopt(handle, CURLOPT_CAINFO, ca);
@@ -93,7 +111,7 @@ void CurlHttpClient::get(platform::HttpRequest request,
                          std::function<void(platform::HttpResponse)> done) {
     worker_.async([request = std::move(request), done = std::move(done)] {
         std::string body;
-        auto response = perform(request, [&body](CURL* handle) {
+        auto response = perform(request, true, [&body](CURL* handle) {
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToString);
             curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
         });
@@ -111,7 +129,7 @@ platform::HttpResponse CurlHttpClient::download(const platform::HttpRequest& req
         response.error = file.string() + ": cannot be written";
         return response;
     }
-    auto response = perform(request, [&](CURL* handle) {
+    auto response = perform(request, false, [&](CURL* handle) {
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, out.get());
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
