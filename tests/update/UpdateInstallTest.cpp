@@ -190,6 +190,13 @@ class UpdateInstallTest : public ::testing::Test {
         host = std::make_unique<fakes::FakeHostSystem>(work, work / "home");
         installed = host->home / ".local/opt/qz-reraduvu";
         host->executable = installed / "bin/qz-reraduvu";
+        ownUser(*host);
+    }
+
+    // The stand-in of the administrator copy runs as this user: chown to anyone else fails.
+    static void ownUser(fakes::FakeHostSystem& fake) {
+        fake.uid = ::getuid();
+        fake.gid = ::getgid();
     }
 
     std::string baseUrl(const std::string& hostName = "127.0.0.1") const {
@@ -496,6 +503,7 @@ TEST_F(UpdateInstallTest, SilentInstallIntoAReadOnlyTargetAsksNothing) {
 
 TEST_F(UpdateInstallTest, AdministratorCopyTakesAPathWithAQuoteAsOneArgument) {
     host = std::make_unique<fakes::FakeHostSystem>(work, work / "it's home");
+    ownUser(*host);
     installed = host->home / ".local/opt/qz-reraduvu";
     host->executable = installed / "bin/qz-reraduvu";
     installOldVersion();
