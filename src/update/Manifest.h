@@ -1,6 +1,18 @@
 #pragma once
 
-// The version manifest an update server publishes ("version.json").
+// The version manifest an update server publishes.
+//
+// What an update server serves, under its base URL B (https, ending in "/"):
+//   B + "version.json"   this manifest, for GET with any query ("?t=<unix seconds>"):
+//       {"linux_version": "1.3.0",
+//        "linux_zip": "https://<host of B>/<any path>/qz-reraduvu-linux-x86_64.zip",
+//        "linux_sha256": {"qz-reraduvu-linux-x86_64.zip": "<64 hex digits>"},
+//        "release_notes": "...",  "version": "..." (used when "linux_version" is absent)}
+//   the archive at "linux_zip" (any query is kept, "v=<version>" is appended): a zip whose
+//       top folder "qz-reraduvu" is the install tree (see InstallLocation.h), holding
+//       share/qz-reraduvu/app-info.json ({"id": "forge.qz.reraduvu", ...}) and the
+//       SIGNATURE written by qz-reraduvu-sign-update with the release key (TreeSignature.h).
+// The archive's name in "linux_sha256" is linuxArchiveName() of the build's architecture.
 
 #include <map>
 #include <optional>

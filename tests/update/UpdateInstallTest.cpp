@@ -453,6 +453,8 @@ TEST_F(UpdateInstallTest, InstallsWithBackupAndRestartsAfterTheOldProcessEnds) {
     EXPECT_TRUE(
         logged("updater: успешно установлено v1.3.0 → " + installed.string() + ", перезапуск"));
     EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(manager().statusMessage(), "Устанавливаю v1.3.0…");
+    EXPECT_TRUE(manager().isInstalling()); // until the program ends
     ASSERT_EQ(processes.detached.size(), 1u);
     EXPECT_EQ(processes.detached[0].back(), (installed / "bin/qz-reraduvu").string());
     EXPECT_TRUE(alerts.empty());

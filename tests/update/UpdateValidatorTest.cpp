@@ -7,7 +7,9 @@
 #include "update/InstallLocation.h"
 #include "update/Manifest.h"
 #include "update/TreeSignature.h"
+#include "update/UpdateOptions.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace qz::update {
@@ -209,6 +211,22 @@ TEST(InstallLocation, TargetIsTheRunningTreeOnlyInAStandardPlace) {
         EXPECT_EQ(location.target, c.target) << c.executable;
         EXPECT_EQ(location.packageManaged, c.packageManaged) << c.executable;
     }
+}
+
+TEST(UpdateOptions, EnvironmentReplacesServerAndKeyWhenSet) {
+    UpdateOptions options{"https://a.example/", "key-a", "1.0.0"};
+    ::setenv("QZ_RERADUVU_UPDATE_URL", "", 1);
+    ::unsetenv("QZ_RERADUVU_UPDATE_KEY");
+    applyEnvironmentOverrides(options);
+    EXPECT_EQ(options.serverBaseUrl, "https://a.example/");
+    EXPECT_EQ(options.publicKey, "key-a");
+    ::setenv("QZ_RERADUVU_UPDATE_URL", "https://127.0.0.1:8443/", 1);
+    ::setenv("QZ_RERADUVU_UPDATE_KEY", "key-b", 1);
+    applyEnvironmentOverrides(options);
+    EXPECT_EQ(options.serverBaseUrl, "https://127.0.0.1:8443/");
+    EXPECT_EQ(options.publicKey, "key-b");
+    ::unsetenv("QZ_RERADUVU_UPDATE_URL");
+    ::unsetenv("QZ_RERADUVU_UPDATE_KEY");
 }
 
 } // namespace
