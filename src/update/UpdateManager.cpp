@@ -10,8 +10,9 @@ UpdateManager::UpdateManager(UpdateServices services, UpdateOptions options)
     : services_(std::move(services)), options_(std::move(options)),
       location_(
           locateInstallation(services_.host.executablePath(), services_.host.homeDirectory())),
-      installer_({services_.http, services_.processes, services_.crypto, services_.host},
-                 options_) {
+      installer_(std::make_shared<UpdateInstaller>(
+          InstallServices{services_.http, services_.processes, services_.crypto, services_.host},
+          options_)) {
     if (auto parts = parseUrl(options_.serverBaseUrl)) {
         serverHost_ = parts->host;
     }
@@ -157,9 +158,9 @@ void UpdateManager::installAvailableUpdate(bool silent) {
         [this, silent](const std::string& message) { failInstall(silent, message); });
     auto onSuccess =
         lifetime_.guard([this](const std::filesystem::path& target) { restart(target); });
-    services_.installQueue.async([this, &mainQueue, offer, downloadUrl, silent, onInstalling,
-                                  onFailure, onSuccess] {
-        auto result = installer_.run(offer, downloadUrl, silent,
+    services_.installQueue.async([installer = installer_, &mainQueue, offer, downloadUrl, silent,
+                                  onInstalling, onFailure, onSuccess] {
+        auto result = installer->run(offer, downloadUrl, silent,
                                      [&mainQueue, onInstalling] { mainQueue.post(onInstalling); });
         if (result.ok) {
             qzLog("updater: успешно установлено v" + offer.version + " → " +

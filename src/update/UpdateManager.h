@@ -18,6 +18,7 @@
 #include "update/UpdateOptions.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -88,7 +89,8 @@ class UpdateManager {
     UpdateOptions options_;
     std::string serverHost_;
     InstallLocation location_;
-    UpdateInstaller installer_;
+    // Shared with a running job, which may outlive the manager.
+    std::shared_ptr<UpdateInstaller> installer_;
 
     std::optional<AvailableUpdate> availableUpdate_;
     bool isChecking_ = false;
