@@ -1,6 +1,8 @@
-// The signature file of an application tree and the base64 inside it. Whatever parses must
-// print back to the same bytes: one text, one meaning.
+// What is read from an unpacked archive before it is trusted: the signature file with the
+// base64 inside it, and the AppStream metadata that names the application. Whatever parses
+// as a signature file must print back to the same bytes: one text, one meaning.
 
+#include "update/AppMetadata.h"
 #include "update/Base64.h"
 #include "update/TreeSignature.h"
 
@@ -23,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    qz::update::appStreamComponentId(text);
     return 0;
 }

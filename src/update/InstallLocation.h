@@ -4,7 +4,8 @@
 //
 // An installation is the tree of a release archive:
 //   <dir>/bin/qz-reraduvu                   the program
-//   <dir>/share/qz-reraduvu/...             its data, app-info.json among it
+//   <dir>/share/qz-reraduvu/...             its data
+//   <dir>/share/metainfo/forge.qz.reraduvu.metainfo.xml   its identifier (AppMetadata.h)
 //   <dir>/SIGNATURE                         the tree's signature (TreeSignature.h)
 // laid out under /opt/<name> or ~/.local/opt/<name>; a distribution package puts the same
 // files under /usr instead, and only its package manager may replace them.
@@ -15,7 +16,6 @@ namespace qz::update {
 
 inline constexpr const char* kAppFolderName = "qz-reraduvu";
 inline constexpr const char* kAppExecutable = "bin/qz-reraduvu";
-inline constexpr const char* kAppInfoFile = "share/qz-reraduvu/app-info.json";
 inline constexpr const char* kAppIdentifier = "forge.qz.reraduvu";
 
 struct InstallLocation {

@@ -10,8 +10,9 @@
 //        "release_notes": "...",  "version": "..." (used when "linux_version" is absent)}
 //   the archive at "linux_zip" (any query is kept, "v=<version>" is appended): a zip whose
 //       top folder "qz-reraduvu" is the install tree (see InstallLocation.h), holding
-//       share/qz-reraduvu/app-info.json ({"id": "forge.qz.reraduvu", ...}) and the
-//       SIGNATURE written by qz-reraduvu-sign-update with the release key (TreeSignature.h).
+//       share/metainfo/forge.qz.reraduvu.metainfo.xml (the AppStream component id is the
+//       application identifier) and the SIGNATURE written by qz-reraduvu-sign-update with
+//       the release key (TreeSignature.h).
 // The archive's name in "linux_sha256" is linuxArchiveName() of the build's architecture.
 
 #include <map>

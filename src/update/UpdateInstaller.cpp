@@ -1,6 +1,7 @@
 #include "update/UpdateInstaller.h"
 
 #include "log/Log.h"
+#include "update/AppMetadata.h"
 #include "update/Base64.h"
 #include "update/InstallLocation.h"
 #include "update/TreeSignature.h"
@@ -8,10 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <rapidjson/document.h>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -131,27 +129,6 @@ bool moveTree(const fs::path& from, const fs::path& to) {
     return !ec;
 }
 
-// Empty when the tree carries this application's identifier, else why not.
-std::string identifierProblem(const fs::path& app) {
-    auto infoPath = app / kAppInfoFile;
-    std::ifstream in(infoPath, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || in.bad()) {
-        return std::string(kAppInfoFile) + ": " + std::strerror(errno != 0 ? errno : ENOENT);
-    }
-    rapidjson::Document info;
-    info.Parse(text.data(), text.size());
-    if (info.HasParseError()) {
-        return std::string(kAppInfoFile) + ": not valid JSON";
-    }
-    auto id = info.IsObject() ? info.FindMember("id") : rapidjson::Value::ConstMemberIterator();
-    if (!info.IsObject() || id == info.MemberEnd() || !id->value.IsString() ||
-        std::string_view(id->value.GetString(), id->value.GetStringLength()) != kAppIdentifier) {
-        return kWrongIdentifier;
-    }
-    return {};
-}
-
 } // namespace
 
 UpdateInstaller::UpdateInstaller(InstallServices services, UpdateOptions options)
@@ -226,7 +203,7 @@ InstallResult UpdateInstaller::runIn(const fs::path& work, const AvailableUpdate
     if (!verifies(app)) {
         return failure(kBadSignature);
     }
-    if (auto problem = identifierProblem(app); !problem.empty()) {
+    if (auto problem = identifierProblem(app, kAppIdentifier, kWrongIdentifier); !problem.empty()) {
         return failure(problem);
     }
 

@@ -227,14 +227,16 @@ class UpdateInstallTest : public ::testing::Test {
                   "#!/bin/sh\necho \"started $*\" > \"$QZ_UPDATE_TEST_MARKER\"\n");
         fs::permissions(app / "bin/qz-reraduvu",
                         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-        writeFile(app / "share/qz-reraduvu/app-info.json",
-                  R"({"id": ")" + tree.identifier + R"(", "version": ")" + tree.version + "\"}");
+        writeFile(app / "share/metainfo" / (tree.identifier + ".metainfo.xml"),
+                  "<?xml version=\"1.0\"?>\n<component type=\"desktop-application\">\n  <id>" +
+                      tree.identifier + "</id>\n  <name>QZ Reraduvu</name>\n</component>\n");
         writeFile(app / "share/qz-reraduvu/data.txt", "data of " + tree.version + "\n");
         runOk({QZ_SIGN_TOOL, tree.key.string(), app.string()});
         if (tree.tamperAfterSigning) {
             writeFile(app / "share/qz-reraduvu/data.txt", "data of someone else\n");
         }
         auto archive = caseDir / archiveName;
+        fs::remove(archive); // zip would add to it
         runOk({"/bin/sh", "-c", "cd \"$1\" && zip -q -r \"$2\" .", "zip", stage.string(),
                archive.string()});
         std::string error;

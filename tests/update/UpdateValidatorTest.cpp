@@ -3,6 +3,7 @@
 
 #include "update/UpdateValidator.h"
 
+#include "update/AppMetadata.h"
 #include "update/Base64.h"
 #include "update/InstallLocation.h"
 #include "update/Manifest.h"
@@ -10,6 +11,7 @@
 #include "update/UpdateOptions.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace qz::update {
@@ -150,13 +152,14 @@ std::string line(const std::string& path, char digit = 'a') {
 }
 
 TEST(SignatureFile, ParsesTheListingItSigns) {
-    auto listing = line("bin/qz-reraduvu") + line("share/qz-reraduvu/app-info.json", 'b');
+    auto listing =
+        line("bin/qz-reraduvu") + line("share/metainfo/forge.qz.reraduvu.metainfo.xml", 'b');
     auto file = parseSignatureFile(header() + listing);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->signature, std::string(64, 'S'));
     EXPECT_EQ(file->listing, listing);
     ASSERT_EQ(file->entries.size(), 2u);
-    EXPECT_EQ(file->entries[1].path, "share/qz-reraduvu/app-info.json");
+    EXPECT_EQ(file->entries[1].path, "share/metainfo/forge.qz.reraduvu.metainfo.xml");
     EXPECT_EQ(formatSignatureFile(file->signature, formatListing(file->entries)),
               header() + listing);
     EXPECT_TRUE(parseSignatureFile(header())); // an empty tree
@@ -211,6 +214,52 @@ TEST(InstallLocation, TargetIsTheRunningTreeOnlyInAStandardPlace) {
         EXPECT_EQ(location.target, c.target) << c.executable;
         EXPECT_EQ(location.packageManaged, c.packageManaged) << c.executable;
     }
+}
+
+TEST(AppMetadata, ReadsTheComponentId) {
+    struct Case {
+        const char* xml;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<component type=\"desktop-application\">\n  <id> "
+         "forge.qz.reraduvu\n"
+         "</id>\n  <provides><id>x</id></provides>\n</component>",
+         "forge.qz.reraduvu"},
+        {"<component><name>x</name></component>", ""},
+        {"<components><component>\n<id>a.b</id></component></components>", "a.b"},
+        {"<component><id>unclosed", ""},
+        {"<componentx><id>a</id>", std::nullopt},
+        {"{\"id\": \"forge.qz.reraduvu\"}", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(appStreamComponentId(c.xml), c.id) << c.xml;
+    }
+}
+
+TEST(AppMetadata, TreeIdentifierProblems) {
+    char pattern[] = "/tmp/qz-app-metadata-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::filesystem::path tree = pattern;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(tree / kMetainfoFolder);
+        std::ofstream(tree / kMetainfoFolder / name) << text;
+    };
+    const std::string wrong = "wrong";
+    EXPECT_EQ(identifierProblem(tree, "forge.qz.reraduvu", wrong),
+              "share/metainfo: No such file or directory");
+    write("notes.txt", "<component><id>forge.qz.reraduvu</id></component>");
+    EXPECT_EQ(identifierProblem(tree, "forge.qz.reraduvu", wrong),
+              "share/metainfo: no AppStream metadata");
+    write("org.example.other.metainfo.xml", "<component><id>org.example.other</id></component>");
+    EXPECT_EQ(identifierProblem(tree, "forge.qz.reraduvu", wrong), wrong);
+    write("forge.qz.reraduvu.metainfo.xml", "not xml at all");
+    EXPECT_EQ(identifierProblem(tree, "forge.qz.reraduvu", wrong),
+              "share/metainfo/forge.qz.reraduvu.metainfo.xml: not AppStream metadata");
+    write("forge.qz.reraduvu.metainfo.xml", "<component><id>forge.qz.reraduvu</id></component>");
+    EXPECT_EQ(identifierProblem(tree, "forge.qz.reraduvu", wrong), "");
+    std::filesystem::remove_all(tree);
 }
 
 TEST(UpdateOptions, EnvironmentReplacesServerAndKeyWhenSet) {
