@@ -396,6 +396,20 @@ TEST_F(UpdateInstallTest, ChecksumOffByOneByteStopsBeforeUnpacking) {
     EXPECT_FALSE(fs::exists(installed));
 }
 
+TEST_F(UpdateInstallTest, ArchiveThatIsNotAZipFailsToUnpack) {
+    auto archive = caseDir / linuxArchiveName();
+    writeFile(archive, "not a zip archive\n");
+    std::string error;
+    publishManifest("1.3.0", baseUrl() + linuxArchiveName(), crypto.sha256File(archive, error));
+    check();
+    ASSERT_TRUE(manager().availableUpdate());
+    install(true);
+    EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: Ошибка распаковки архива.");
+    ASSERT_EQ(processes.runs.size(), 1u);
+    EXPECT_EQ(processes.runs[0][0], kUnzipTool);
+    EXPECT_TRUE(workFoldersGone());
+}
+
 TEST_F(UpdateInstallTest, ArchivesThatAreNotThisApplicationAreRefused) {
     struct Case {
         std::string why;
