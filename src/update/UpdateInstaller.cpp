@@ -1,0 +1,283 @@
+#include "update/UpdateInstaller.h"
+
+#include "log/Log.h"
+#include "update/AppMetadata.h"
+#include "update/Base64.h"
+#include "update/InstallLocation.h"
+#include "update/TreeSignature.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace qz::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNoArchive = "Сервер не отдал архив обновления.";
+const std::string kChecksumMismatch = "Контрольная сумма SHA-256 архива не совпала.";
+const std::string kUnpackFailed = "Ошибка распаковки архива.";
+const std::string kAppMissing = std::string("В архиве отсутствует ") + kAppFolderName + ".";
+const std::string kBadSignature = "Подпись приложения в архиве повреждена.";
+const std::string kWrongIdentifier = "Неверный идентификатор приложения в архиве.";
+const std::string kVerifyAfterCopyFailed = "Проверка подписи после копирования не пройдена.";
+const std::string kCancelled = "Отменено";
+
+std::string copyFailed(const fs::path& target) {
+    return "Не удалось скопировать приложение в " + target.string() + ".";
+}
+
+std::string noPermission(const fs::path& target) {
+    return "Нет прав на запись в " + target.string() + "; установите вручную из меню.";
+}
+
+// Moves, on one file system or across two. The administrator copy does the same with mv.
+const char* const kAdminScript = R"(app=$1; target=$2; backup=$3; owner=$4
+moved=0
+if [ -d "$target" ]; then mv -- "$target" "$backup" || exit 1; moved=1; fi
+if cp -R -p -- "$app" "$target" && chown -R -- "$owner" "$target"; then
+  if [ $moved = 1 ]; then chown -R -- "$owner" "$backup"; fi
+  exit 0
+fi
+rm -rf -- "$target"
+if [ $moved = 1 ]; then mv -- "$backup" "$target"; fi
+exit 1)";
+
+InstallResult failure(std::string message) {
+    return {false, std::move(message), {}};
+}
+
+std::string newUuid() {
+    std::random_device random;
+    unsigned char bytes[16];
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(random() & 0xff);
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            out += '-';
+        }
+        out += hex[bytes[i] >> 4];
+        out += hex[bytes[i] & 15];
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80         ? 1
+                             : (c >> 5) == 6  ? 2
+                             : (c >> 4) == 14 ? 3
+                             : (c >> 3) == 30 ? 4
+                                              : 0;
+        if (length == 0 || i + length > text.size() || (length == 2 && c < 0xc2) ||
+            (length == 4 && c > 0xf4)) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
+                return false;
+            }
+        }
+        auto next = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
+        if ((length == 3 && c == 0xe0 && next < 0xa0) ||
+            (length == 3 && c == 0xed && next > 0x9f) ||
+            (length == 4 && c == 0xf0 && next < 0x90) ||
+            (length == 4 && c == 0xf4 && next > 0x8f)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string trimmed(std::string_view text) {
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+// A rename, or a copy and delete when the two paths are on different file systems.
+bool moveTree(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) {
+        return true;
+    }
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        fs::remove_all(to, ec);
+        return false;
+    }
+    fs::remove_all(from, ec);
+    return !ec;
+}
+
+} // namespace
+
+UpdateInstaller::UpdateInstaller(InstallServices services, UpdateOptions options)
+    : services_(services), options_(std::move(options)) {}
+
+InstallResult UpdateInstaller::run(const AvailableUpdate& offer, const std::string& downloadUrl,
+                                   bool silent, const std::function<void()>& onInstalling) {
+    std::error_code ec;
+    auto temp = services_.host.temporaryDirectory();
+    fs::create_directories(temp, ec);
+    auto work = temp / ("qz-sw-upd-" + newUuid());
+    if (::mkdir(work.c_str(), 0700) != 0) {
+        return failure(std::strerror(errno));
+    }
+    auto result = runIn(work, offer, downloadUrl, silent, onInstalling);
+    fs::remove_all(work, ec);
+    return result;
+}
+
+bool UpdateInstaller::verifies(const fs::path& tree) {
+    auto key = base64Decode(options_.publicKey);
+    return key && key->size() == 32 && verifyTree(tree, *key, services_.crypto);
+}
+
+InstallResult UpdateInstaller::runIn(const fs::path& work, const AvailableUpdate& offer,
+                                     const std::string& downloadUrl, bool silent,
+                                     const std::function<void()>& onInstalling) {
+    std::error_code ec;
+    auto archive = work / "update.zip";
+    auto unpacked = work / "unpacked";
+
+    platform::HttpRequest request{downloadUrl, 120, "QZ-Reraduvu/" + options_.appVersion};
+    auto response = services_.http.download(request, archive, {});
+    if (!response.error.empty()) {
+        return failure(response.error);
+    }
+    auto size = fs::file_size(archive, ec);
+    if (response.status != 200 || ec || size == 0) {
+        return failure(kNoArchive);
+    }
+
+    std::string error;
+    auto digest = services_.crypto.sha256File(archive, error);
+    if (digest.empty()) {
+        return failure(error);
+    }
+    std::string expected = offer.sha256;
+    for (auto& c : expected) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (digest != expected) {
+        return failure(kChecksumMismatch);
+    }
+
+    if (!fs::create_directory(unpacked, ec) || ec) {
+        return failure(ec ? ec.message() : "exists: " + unpacked.string());
+    }
+    auto unzip = services_.processes.run(
+        {kUnzipTool, "-q", "-o", archive.string(), "-d", unpacked.string()});
+    if (!unzip.started) {
+        return failure(unzip.error);
+    }
+    if (unzip.exitStatus != 0) {
+        return failure(kUnpackFailed);
+    }
+
+    auto app = unpacked / kAppFolderName;
+    if (!fs::is_directory(fs::symlink_status(app, ec)) ||
+        !fs::is_regular_file(fs::symlink_status(app / kAppExecutable, ec))) {
+        return failure(kAppMissing);
+    }
+    if (!verifies(app)) {
+        return failure(kBadSignature);
+    }
+    if (auto problem = identifierProblem(app, kAppIdentifier, kWrongIdentifier); !problem.empty()) {
+        return failure(problem);
+    }
+
+    auto target =
+        locateInstallation(services_.host.executablePath(), services_.host.homeDirectory()).target;
+    auto parent = target.parent_path();
+    fs::create_directories(parent, ec); // the default target's folder may not exist yet
+    auto backups = services_.host.dataDirectory() / "QZ Reraduvu" / "backups";
+    fs::create_directories(backups, ec);
+    auto backup = backups / ("qz-reraduvu-" + options_.appVersion + "-" +
+                             std::to_string(services_.host.unixTime()));
+
+    if (onInstalling) {
+        onInstalling();
+    }
+
+    bool targetExists = fs::exists(fs::symlink_status(target, ec));
+    bool writable =
+        services_.host.isWritable(parent) && (!targetExists || services_.host.isWritable(target));
+    if (writable) {
+        return copyDirect(app, target, backup);
+    }
+    if (silent) {
+        return failure(noPermission(target));
+    }
+    return copyAsAdministrator(app, target, backup);
+}
+
+InstallResult UpdateInstaller::copyDirect(const fs::path& app, const fs::path& target,
+                                          const fs::path& backup) {
+    std::error_code ec;
+    bool hadTarget = fs::exists(fs::symlink_status(target, ec));
+    // Without a backup there is nothing to go back to: leave the running copy alone.
+    if (hadTarget && !moveTree(target, backup)) {
+        return failure(copyFailed(target));
+    }
+    auto restore = [&] {
+        std::error_code ignored;
+        fs::remove_all(target, ignored);
+        if (hadTarget && moveTree(backup, target)) {
+            qzLog("updater: восстановлена прежняя версия из " + backup.string());
+        }
+    };
+    fs::copy(app, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+    if (ec) {
+        restore();
+        return failure(copyFailed(target));
+    }
+    if (!verifies(target)) {
+        restore();
+        return failure(kVerifyAfterCopyFailed);
+    }
+    return {true, {}, target};
+}
+
+InstallResult UpdateInstaller::copyAsAdministrator(const fs::path& app, const fs::path& target,
+                                                   const fs::path& backup) {
+    auto owner =
+        std::to_string(services_.host.userId()) + ":" + std::to_string(services_.host.groupId());
+    // Every path is an argument of the constant script, never part of its text.
+    auto result =
+        services_.processes.run({kPkexecTool, kShell, "-c", kAdminScript, "qz-reraduvu-update",
+                                 app.string(), target.string(), backup.string(), owner});
+    if (!result.started) {
+        return failure(result.error);
+    }
+    if (result.exitStatus != 0) {
+        auto text = trimmed(result.errorOutput);
+        return failure(text.empty() || !isValidUtf8(text) ? kCancelled : text);
+    }
+    if (!verifies(target)) {
+        return failure(kVerifyAfterCopyFailed);
+    }
+    return {true, {}, target};
+}
+
+} // namespace qz::update

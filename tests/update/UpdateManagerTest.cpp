@@ -1,0 +1,342 @@
+// The update check and the automatic installation, in virtual time against a fake server.
+
+#include "update/UpdateManager.h"
+
+#include "fakes/FakeHostSystem.h"
+#include "fakes/FakeHttpClient.h"
+#include "fakes/FakeIdleTime.h"
+#include "fakes/RecordingLog.h"
+#include "fakes/VirtualTime.h"
+#include "update/Manifest.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace qz::update {
+namespace {
+
+const std::string kSha(64, 'a');
+
+std::string manifest(const std::string& version,
+                     const std::string& url = "https://up.example.org/a.zip",
+                     const std::string& sha = kSha) {
+    return R"({"linux_version": ")" + version + R"(", "linux_zip": ")" + url +
+           R"(", "linux_sha256": {")" + linuxArchiveName() + R"(": ")" + sha + R"("}})";
+}
+
+platform::HttpResponse ok(std::string body) {
+    return {{}, 200, std::move(body)};
+}
+
+// Nothing but the check runs here: no process, no digest.
+class NoProcesses : public platform::ProcessRunner {
+  public:
+    platform::ProcessResult run(const std::vector<std::string>&) override { return {}; }
+    bool spawnDetached(const std::vector<std::string>&, std::string&) override { return true; }
+};
+class NoCrypto : public platform::UpdateCrypto {
+  public:
+    std::string sha256File(const std::filesystem::path&, std::string&) override { return {}; }
+    bool verifyEd25519(std::string_view, std::string_view, std::string_view) override {
+        return false;
+    }
+};
+
+class UpdateManagerTest : public ::testing::Test {
+  protected:
+    UpdateManagerTest() : idle(time.clock), host("/nonexistent", "/home/u") {}
+
+    UpdateManager& manager() {
+        if (!manager_) {
+            UpdateServices services{time.mainQueue,
+                                    installQueue,
+                                    http,
+                                    processes,
+                                    crypto,
+                                    host,
+                                    idle,
+                                    [this] { return autoCheck; },
+                                    [this] { return autoInstall; }};
+            manager_ = std::make_unique<UpdateManager>(
+                services, UpdateOptions{"https://up.example.org/qz/", "", "1.2.0"});
+            manager_->setOnChange([this] { ++changes; });
+        }
+        return *manager_;
+    }
+
+    // A finished check that found version (and scheduled whatever it schedules).
+    void checkFinds(const std::string& version, bool manual = false) {
+        manager().checkForUpdates(manual);
+        time.settle();
+        ASSERT_TRUE(http.answer(ok(manifest(version))));
+        time.settle();
+    }
+
+    std::vector<std::string> messages() const { return log.messages(); }
+    bool logged(const std::string& message) const {
+        auto all = messages();
+        return std::find(all.begin(), all.end(), message) != all.end();
+    }
+
+    fakes::ScopedRecordingLog log;
+    fakes::VirtualTime time;
+    fakes::ManualSerialQueue installQueue;
+    fakes::FakeHttpClient http;
+    fakes::FakeIdleTime idle;
+    fakes::FakeHostSystem host;
+    NoProcesses processes;
+    NoCrypto crypto;
+    bool autoCheck = true;
+    bool autoInstall = false;
+    int changes = 0;
+    std::unique_ptr<UpdateManager> manager_;
+};
+
+TEST_F(UpdateManagerTest, ChecksEightSecondsAfterStartThenEverySixHours) {
+    host.time = 1700000123;
+    manager().startBackgroundChecks();
+    time.advance(7.9);
+    EXPECT_TRUE(http.requests.empty());
+    time.advance(0.1);
+    ASSERT_EQ(http.requests.size(), 1u);
+    EXPECT_EQ(http.requests[0].url, "https://up.example.org/qz/version.json?t=1700000123");
+    EXPECT_EQ(http.requests[0].userAgent, "QZ-Reraduvu/1.2.0");
+    EXPECT_EQ(http.requests[0].timeoutSeconds, 15);
+    EXPECT_TRUE(manager().isChecking());
+    http.answer(ok(manifest("1.2.0")));
+    time.settle();
+    EXPECT_FALSE(manager().isChecking());
+
+    time.advance(21600 - 8 - 1);
+    EXPECT_EQ(http.requests.size(), 1u);
+    time.advance(1);
+    EXPECT_EQ(http.requests.size(), 2u);
+    http.answer(ok(manifest("1.2.0")));
+    time.settle();
+
+    autoCheck = false; // the setting is read at each tick
+    time.advance(21600);
+    EXPECT_EQ(http.requests.size(), 2u);
+}
+
+TEST_F(UpdateManagerTest, NoCheckWhenAutomaticChecksAreOff) {
+    autoCheck = false;
+    manager().startBackgroundChecks();
+    time.advance(21600 * 2);
+    EXPECT_TRUE(http.requests.empty());
+}
+
+TEST_F(UpdateManagerTest, ManualCheckReportsOfferAndUpToDate) {
+    manager().checkForUpdates(true);
+    time.settle();
+    EXPECT_EQ(manager().statusMessage(), "Проверяю обновления…");
+    http.answer(ok(manifest("1.3.0")));
+    time.settle();
+    ASSERT_TRUE(manager().availableUpdate());
+    EXPECT_EQ(*manager().availableUpdate(),
+              (AvailableUpdate{"1.3.0", "https://up.example.org/a.zip", kSha, ""}));
+    EXPECT_EQ(manager().statusMessage(), "Доступно обновление v1.3.0");
+    EXPECT_TRUE(logged("updater: найдено обновление v1.3.0"));
+    EXPECT_GT(changes, 0);
+
+    checkFinds("1.2.0", true);
+    EXPECT_FALSE(manager().availableUpdate());
+    EXPECT_EQ(manager().statusMessage(), "Установлена актуальная версия v1.2.0");
+    EXPECT_TRUE(logged("updater: версия v1.2.0 актуальна (remote=1.2.0)"));
+}
+
+TEST_F(UpdateManagerTest, FailedChecksKeepTheOfferAndSpeakOnlyWhenManual) {
+    checkFinds("1.3.0");
+    struct Case {
+        platform::HttpResponse response;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{{}, 404, "not here"}, "HTTP 404"},
+        {{{}, 200, "{not json"}, "HTTP 200"},
+        {{{}, 200, R"({"version": 3})"}, "HTTP 200"},
+        {{"Could not resolve host: up.example.org", 0, ""},
+         "Could not resolve host: up.example.org"},
+        {{{}, 0, ""}, "HTTP 0"},
+    };
+    for (const auto& c : cases) {
+        for (bool manual : {false, true}) {
+            log.log().clear();
+            auto before = manager().statusMessage();
+            manager().checkForUpdates(manual);
+            time.settle();
+            http.answer(c.response);
+            time.settle();
+            EXPECT_FALSE(manager().isChecking());
+            EXPECT_TRUE(manager().availableUpdate()) << c.message;
+            EXPECT_EQ(messages(),
+                      std::vector<std::string>{"updater: ошибка проверки (" + c.message + ")"});
+            EXPECT_EQ(manager().statusMessage(),
+                      manual ? "Не удалось проверить: " + c.message : before);
+        }
+    }
+}
+
+TEST_F(UpdateManagerTest, InvalidOffersAreTreatedAsNoNewerVersion) {
+    struct Case {
+        const char* why;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"other host", manifest("1.3.0", "https://evil.example.org/a.zip")},
+        {"plain http", manifest("1.3.0", "http://up.example.org/a.zip")},
+        {"user info", manifest("1.3.0", "https://me@up.example.org/a.zip")},
+        {"malformed checksum", manifest("1.3.0", "https://up.example.org/a.zip", "abc")},
+        {"older", manifest("1.1.9")},
+        {"no archive entry",
+         R"({"linux_version": "1.3.0", "linux_zip": "https://up.example.org/a.zip",
+                                 "linux_sha256": {"other.zip": ")" +
+             kSha + R"("}})"},
+        {"no version", R"({"linux_zip": "https://up.example.org/a.zip"})"},
+    };
+    for (const auto& c : cases) {
+        checkFinds("1.3.0");
+        ASSERT_TRUE(manager().availableUpdate());
+        manager().checkForUpdates(false);
+        time.settle();
+        http.answer(ok(c.body));
+        time.settle();
+        EXPECT_FALSE(manager().availableUpdate()) << c.why;
+        EXPECT_EQ(manager().statusMessage(), "Установлена актуальная версия v1.2.0") << c.why;
+    }
+}
+
+TEST_F(UpdateManagerTest, PlatformVersionWinsOverTheGenericOne) {
+    manager().checkForUpdates(true);
+    time.settle();
+    http.answer(ok(
+        R"({"version": "2.0.0", "linux_version": "1.2.1", "linux_zip": "https://up.example.org/a.zip",
+                       "linux_sha256": {")" +
+        linuxArchiveName() + R"(": ")" + kSha + R"("}})"));
+    time.settle();
+    ASSERT_TRUE(manager().availableUpdate());
+    EXPECT_EQ(manager().availableUpdate()->version, "1.2.1");
+}
+
+TEST_F(UpdateManagerTest, AutomaticInstallWaitsUntilTheUserStopsTyping) {
+    autoInstall = true;
+    idle.keyPressed();
+    time.advance(5); // typed 5 s ago
+    checkFinds("1.3.0");
+    EXPECT_TRUE(logged("updater: отложена автоустановка (идёт ввод текста)"));
+    EXPECT_FALSE(manager().isInstalling());
+
+    time.advance(20);
+    idle.keyPressed(); // still typing: 10 s idle at the first tick
+    time.advance(10);
+    EXPECT_FALSE(manager().isInstalling());
+    time.advance(29.9);
+    EXPECT_FALSE(manager().isInstalling());
+    time.advance(0.1); // second tick: 40 s idle
+    EXPECT_TRUE(manager().isInstalling());
+    EXPECT_EQ(manager().statusMessage(), "Скачиваю v1.3.0…");
+    EXPECT_EQ(installQueue.pending(), 1u);
+    time.advance(300);
+    EXPECT_EQ(installQueue.pending(), 1u); // the timer is gone
+}
+
+TEST_F(UpdateManagerTest, AutomaticInstallStartsAtOnceWhenIdleAndStopsWhenSwitchedOff) {
+    autoInstall = true;
+    checkFinds("1.3.0"); // no key pressed yet: 9999 s idle
+    EXPECT_TRUE(manager().isInstalling());
+    EXPECT_FALSE(logged("updater: отложена автоустановка (идёт ввод текста)"));
+
+    manager_.reset();
+    idle.keyPressed();
+    checkFinds("1.3.0");
+    EXPECT_TRUE(logged("updater: отложена автоустановка (идёт ввод текста)"));
+    autoInstall = false;
+    time.advance(120);
+    EXPECT_FALSE(manager().isInstalling());
+    autoInstall = true;
+    time.advance(120); // the waiting timer ended with the setting
+    EXPECT_FALSE(manager().isInstalling());
+}
+
+TEST_F(UpdateManagerTest, ManualCheckNeverInstalls) {
+    autoInstall = true;
+    checkFinds("1.3.0", true);
+    time.advance(120);
+    EXPECT_FALSE(manager().isInstalling());
+    EXPECT_TRUE(manager().availableUpdate());
+}
+
+TEST_F(UpdateManagerTest, NothingIsCheckedWhileInstalling) {
+    checkFinds("1.3.0");
+    manager().installAvailableUpdate(false);
+    ASSERT_TRUE(manager().isInstalling());
+    manager().checkForUpdates(true);
+    time.settle();
+    EXPECT_EQ(http.requests.size(), 1u);
+    manager().installAvailableUpdate(false); // a second install does nothing either
+    EXPECT_EQ(installQueue.pending(), 1u);
+}
+
+TEST_F(UpdateManagerTest, PackageManagedInstallationOnlyAnnounces) {
+    host.executable = "/usr/bin/qz-reraduvu";
+    autoInstall = true;
+    checkFinds("1.3.0");
+    EXPECT_FALSE(manager().canInstall());
+    EXPECT_TRUE(manager().availableUpdate());
+    EXPECT_EQ(manager().statusMessage(), "Доступно обновление v1.3.0");
+    manager().installAvailableUpdate(false);
+    EXPECT_FALSE(manager().isInstalling());
+    EXPECT_EQ(installQueue.pending(), 0u);
+}
+
+TEST_F(UpdateManagerTest, DownloadWithoutAUsableAnswerFailsInAPrivateWorkFolder) {
+    char pattern[] = "/tmp/qz-update-manager-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::filesystem::path root = pattern;
+    host.temporary = root / "tmp";
+    struct Case {
+        platform::HttpResponse response;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{{}, 404, "missing"}, "Сервер не отдал архив обновления."},
+        {{{}, 200, ""}, "Сервер не отдал архив обновления."},
+        {{"Operation timed out after 120000 milliseconds", 0, ""},
+         "Operation timed out after 120000 milliseconds"},
+    };
+    checkFinds("1.3.0");
+    for (const auto& c : cases) {
+        http.downloadResponse = c.response;
+        manager().installAvailableUpdate(true);
+        installQueue.runAll();
+        time.settle();
+        EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: " + c.message);
+        EXPECT_FALSE(manager().isInstalling());
+        ASSERT_FALSE(http.downloadFiles.empty());
+        auto folder = http.downloadFiles.back().parent_path();
+        EXPECT_EQ(folder.parent_path(), host.temporary);
+        EXPECT_EQ(folder.filename().string().rfind("qz-sw-upd-", 0), 0u);
+        EXPECT_EQ(http.downloadFiles.back().filename(), "update.zip");
+        EXPECT_EQ(http.downloadFolderPermissions.back() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        EXPECT_TRUE(std::filesystem::is_empty(host.temporary));
+    }
+    EXPECT_EQ(http.downloads.back().url, "https://up.example.org/a.zip?v=1.3.0");
+    EXPECT_EQ(http.downloads.back().timeoutSeconds, 120);
+    EXPECT_EQ(http.downloads.back().userAgent, "QZ-Reraduvu/1.2.0");
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(UpdateManagerTest, ResultArrivingAfterTheManagerIsGoneDoesNothing) {
+    manager().checkForUpdates(true);
+    time.settle();
+    manager_.reset();
+    EXPECT_TRUE(http.answer(ok(manifest("1.3.0"))));
+    time.settle();
+    EXPECT_FALSE(logged("updater: найдено обновление v1.3.0"));
+}
+
+} // namespace
+} // namespace qz::update
