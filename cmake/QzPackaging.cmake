@@ -1,8 +1,6 @@
-# Packages of the install tree (scripts/package runs these):
-#   cpack -G DEB   qz-reraduvu_<version>-1_amd64.deb, installed under /usr
-#   cpack -G ZIP   the relocatable tree in one top folder "qz-reraduvu/" (bin/, share/),
-#                  unpacked anywhere (/opt/qz-reraduvu, ~/.local/opt/qz-reraduvu) and
-#                  the form the self-updater downloads and replaces
+# The Debian package of the install tree: cpack -G DEB (scripts/package deb) makes
+# qz-reraduvu_<version>-1_<arch>.deb, installed under /usr. The relocatable zip is made
+# by scripts/package zip from cmake --install.
 set(CPACK_PACKAGE_NAME qz-reraduvu)
 set(CPACK_PACKAGE_VENDOR "QZ Reraduvu developers")
 set(CPACK_PACKAGE_CONTACT "QZ Reraduvu developers <dev@qz.invalid>")
@@ -16,8 +14,8 @@ Esc right after a correction takes it back; a double Shift converts the last\n\
 word or the selection. Nothing typed into a password field is converted.\n\
 .\n\
 The command qz-reraduvu-fix does the same to text in a pipeline.")
+set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /build/ /\\.git/)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 
@@ -36,9 +34,5 @@ qml6-module-qtqml-workerscript, xkb-data")
 # paplay or aplay.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, pulseaudio-utils | alsa-utils")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-
-# The archive: its top folder is the program's fixed name, whatever the file is called
-# (scripts/package renames the file to qz-reraduvu-<version>-linux-<arch>.zip).
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/QzCPackProject.cmake)
 
 include(CPack)
