@@ -8,9 +8,16 @@
 #   share/metainfo/                         forge.qz.reraduvu.metainfo.xml
 #   share/doc/qz-reraduvu/                  copyright, THIRD_PARTY_NOTICES.txt, changelog
 #   share/man/man1/                         the two manual pages
+# The QML views are compiled into the program (Qt resources), so none is installed.
+# A new version (project VERSION) gets its date here, for the AppStream release, and an
+# entry at the top of packaging/changelog.
 set(QZ_APP_ID forge.qz.reraduvu)
 set(QZ_RELEASE_DATE 2026-12-16)
 set(QZ_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+file(STRINGS ${QZ_PACKAGING_DIR}/changelog QZ_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT QZ_CHANGELOG_TOP MATCHES "^qz-reraduvu \\(${PROJECT_VERSION}-")
+  message(WARNING "packaging/changelog does not start with an entry for ${PROJECT_VERSION}")
+endif()
 set(QZ_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/qz-reraduvu)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
