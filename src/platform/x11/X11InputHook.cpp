@@ -76,6 +76,11 @@ KeyHold::Port X11InputHook::holdPort() {
         if (Display* dpy = session_.display()) {
             XFlush(dpy);
         }
+        // A round trip elsewhere on this connection (the layout switch after a replacement)
+        // may have read held keys and clicks into the queue while the socket went quiet:
+        // without this they would wait for the user's next event (measured: a click 15 ms
+        // after Space was handed on 300 ms late, after the keys that followed it).
+        session_.drainSoon();
     };
     port.isModifier = [this](unsigned keycode) { return modifiersOfKey(keycode) != 0; };
     return port;
