@@ -321,9 +321,9 @@ INSTANTIATE_TEST_SUITE_P(EditingKeys, KeyRightAfterSpace,
                                            KeyAfterSpace{"Left", "f", true, "привета \n"}),
                          keyName);
 
-// Disabled: a click that comes right behind Space is not yet held, and when it cancels
-// the replacement, the application still reads the next keys on the other layout.
-TEST_F(Desktop, DISABLED_ClickDuringAReplacementNeverSplitsIt) {
+// A click right behind Space is held with the keys and made after the converted word, at
+// the place it was made.
+TEST_F(Desktop, ClickDuringAReplacementNeverSplitsIt) {
     start();
     // The entry's left end, in the dialog zenity draws under openbox.
     int fd = -1;
@@ -337,6 +337,9 @@ TEST_F(Desktop, DISABLED_ClickDuringAReplacementNeverSplitsIt) {
     ASSERT_GE(field("X="), 0) << geometry;
     typist().typeKeys("ghbdtn", 40);
     typist().key("space", true);
+    // 15 ms on: faster than a hand, and after the hold took hold (a click in the first
+    // millisecond, before the grab is in place, reaches the application at once).
+    DesktopSession::settle(15);
     typist().click(field("X=") + 22, field("Y=") + 32); // puts the cursor before the text
     typist().key("space", false);
     DesktopSession::settle(300);

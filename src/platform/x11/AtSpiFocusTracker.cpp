@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <vector>
 
 namespace qz::platform::x11 {
 namespace {
@@ -68,11 +69,7 @@ std::string toolkitName(AtspiAccessible* element) {
 }
 
 // The focused element inside a window, found by the application itself.
-GObjectPtr<AtspiAccessible> focusedInside(AtspiAccessible* window) {
-    const GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(window));
-    if (!collection) {
-        return nullptr;
-    }
+GObjectPtr<AtspiAccessible> focusedByCollection(AtspiCollection* collection) {
     const GArrayPtr wanted(g_array_new(FALSE, FALSE, sizeof(AtspiStateType)));
     const AtspiStateType focused = ATSPI_STATE_FOCUSED;
     g_array_append_val(wanted.get(), focused);
@@ -82,7 +79,7 @@ GObjectPtr<AtspiAccessible> focusedInside(AtspiAccessible* window) {
         ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
     GErrorSlot error;
     const GArrayPtr matches(atspi_collection_get_matches(
-        collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, error.out()));
+        collection, rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, error.out()));
     if (!matches) {
         return nullptr;
     }
@@ -94,6 +91,44 @@ GObjectPtr<AtspiAccessible> focusedInside(AtspiAccessible* window) {
         }
     }
     return first;
+}
+
+// Qt (6.4) has no collection interface: its window is walked, through the showing
+// elements only, up to a bound that a huge application cannot stretch.
+GObjectPtr<AtspiAccessible> focusedByWalk(AtspiAccessible* window) {
+    constexpr int maxVisited = 400;
+    std::vector<GObjectPtr<AtspiAccessible>> pending;
+    pending.push_back(retained(window));
+    for (int visited = 0; !pending.empty() && visited < maxVisited; ++visited) {
+        GObjectPtr<AtspiAccessible> element = std::move(pending.back());
+        pending.pop_back();
+        const GObjectPtr<AtspiStateSet> states(atspi_accessible_get_state_set(element.get()));
+        if (!states) {
+            continue;
+        }
+        if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED) != FALSE) {
+            return element;
+        }
+        if (element.get() != window &&
+            atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING) == FALSE) {
+            continue;
+        }
+        GErrorSlot error;
+        const int children = atspi_accessible_get_child_count(element.get(), error.out());
+        for (int c = children - 1; c >= 0; --c) {
+            GObjectPtr<AtspiAccessible> child(
+                atspi_accessible_get_child_at_index(element.get(), c, error.out()));
+            if (child) {
+                pending.push_back(std::move(child));
+            }
+        }
+    }
+    return nullptr;
+}
+
+GObjectPtr<AtspiAccessible> focusedInside(AtspiAccessible* window) {
+    const GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(window));
+    return collection ? focusedByCollection(collection.get()) : focusedByWalk(window);
 }
 
 AtspiApplication* applicationOf(AtspiAccessible* element) {
@@ -127,26 +162,32 @@ bool AtSpiFocusTracker::start() {
         listening_ = listening;
     }
     if (listening) {
+        // An application that took the focus before it joined the bus told nobody (Qt
+        // joins some time after its window is up): its focus is looked up when it joins.
+        joins_.start([this] { findCurrentFocus(); });
         findCurrentFocus();
     }
     return listening;
 }
 
 void AtSpiFocusTracker::findCurrentFocus() {
-    // Focus events only tell of changes: what had the focus before we listened is looked
-    // up once, in the active window of each application.
+    // Focus events only tell of changes: what had the focus before we listened, or before
+    // its application joined the bus, is looked up in the active window of each
+    // application, the latest to join first. One window is active on a desktop: the first
+    // focus found is the one.
     const GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) {
         return;
     }
     GErrorSlot error;
     const int applications = atspi_accessible_get_child_count(desktop.get(), error.out());
-    for (int a = 0; a < applications && !focused_; ++a) {
+    bool found = false;
+    for (int a = applications - 1; a >= 0 && !found; --a) {
         const GObjectPtr<AtspiAccessible> application(
             atspi_accessible_get_child_at_index(desktop.get(), a, error.out()));
         const int windows =
             application ? atspi_accessible_get_child_count(application.get(), error.out()) : 0;
-        for (int w = 0; w < windows && !focused_; ++w) {
+        for (int w = 0; w < windows && !found; ++w) {
             const GObjectPtr<AtspiAccessible> window(
                 atspi_accessible_get_child_at_index(application.get(), w, error.out()));
             const GObjectPtr<AtspiStateSet> states(
@@ -156,12 +197,14 @@ void AtSpiFocusTracker::findCurrentFocus() {
             }
             if (const auto element = focusedInside(window.get())) {
                 focusGained(element.get());
+                found = true;
             }
         }
     }
 }
 
 void AtSpiFocusTracker::stop() {
+    joins_.stop();
     if (listener_) {
         for (const char* event : listenedEvents) {
             GErrorSlot error;

@@ -6,6 +6,7 @@
 // the selection calls.
 
 #include "platform/x11/AtSpiHandles.h"
+#include "platform/x11/AtSpiJoinWatch.h"
 
 #include <atspi/atspi.h>
 #include <cstdint>
@@ -57,6 +58,7 @@ class AtSpiFocusTracker {
     void publish(std::optional<FocusSnapshot> snapshot);
 
     GObjectPtr<AtspiEventListener> listener_;
+    AtSpiJoinWatch joins_;
     GObjectPtr<AtspiAccessible> focused_;
     bool focusedIsSecure_ = false;
 

@@ -91,6 +91,34 @@ void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
     finishIfNothingDown();
 }
 
+void KeyHold::onGrabbedButton(unsigned button, bool press, int x, int y) {
+    if (state_ == State::idle) {
+        // As for a key: the press is made a click, so no button stays down.
+        port_.sendButton(button, true, x, y);
+        port_.sendButton(button, false, x, y);
+        port_.flush();
+        return;
+    }
+    const Held event{button, press, true, x, y};
+    if (state_ == State::holding) {
+        queue_.push_back(event);
+        return;
+    }
+    pass(event);
+    port_.flush();
+    armStillTimer();
+    finishIfNothingDown();
+}
+
+void KeyHold::onGrabbedMotion(int x, int y) {
+    if (state_ == State::holding) {
+        heldMotion_ = Point{x, y};
+    } else {
+        port_.moveTo(x, y);
+        port_.flush();
+    }
+}
+
 void KeyHold::end() {
     if (state_ != State::holding) {
         return;
@@ -112,6 +140,10 @@ void KeyHold::end() {
         const Held event = queue_.front();
         queue_.pop_front();
         pass(event);
+    }
+    if (heldMotion_) {
+        port_.moveTo(heldMotion_->x, heldMotion_->y);
+        heldMotion_.reset();
     }
     port_.flush();
     armStillTimer();
@@ -136,6 +168,15 @@ void KeyHold::armStillTimer() {
 }
 
 void KeyHold::pass(const Held& event) {
+    if (event.button) {
+        port_.sendButton(event.keycode, event.press, event.x, event.y);
+        if (event.press) {
+            buttonsPressedByUs_.insert(event.keycode);
+        } else {
+            buttonsPressedByUs_.erase(event.keycode);
+        }
+        return;
+    }
     if (event.press && port_.isModifier(event.keycode) && pressedByUs_.contains(event.keycode)) {
         port_.send(event.keycode, false, false); // a press of a held modifier is dropped
     }
@@ -154,14 +195,15 @@ void KeyHold::finishIfNothingDown() {
         quietTimer_->cancel();
         quietTimer_.reset();
     }
-    if (state_ != State::passingThrough || !pressedByUs_.empty()) {
+    if (state_ != State::passingThrough || !pressedByUs_.empty() || !buttonsPressedByUs_.empty()) {
         return;
     }
     // Not at once: a key the user presses while the server takes in the ungrab reaches
     // the application directly, ahead of one still on its way to us (measured: "для"
     // came out "лдя" at 40 keys/s). In a pause between keys that is unlikely.
     quietTimer_ = mainQueue_.postAfter(quietBeforeUngrab, lifetime_.guard([this] {
-        if (state_ == State::passingThrough && pressedByUs_.empty()) {
+        if (state_ == State::passingThrough && pressedByUs_.empty() &&
+            buttonsPressedByUs_.empty()) {
             ungrab();
         }
     }));
@@ -182,6 +224,11 @@ void KeyHold::ungrab() {
         port_.send(keycode, false, false);
     }
     pressedByUs_.clear();
+    for (const unsigned button : buttonsPressedByUs_) {
+        port_.sendButton(button, false, -1, -1);
+    }
+    buttonsPressedByUs_.clear();
+    heldMotion_.reset();
     queue_.clear();
     if (quietTimer_) {
         quietTimer_->cancel();

@@ -20,6 +20,10 @@
 // - A key held through a hold repeats: the grab delivers repeats as presses
 //   flagged XIKeyRepeat. They are not passed on: the key pressed again through
 //   XTest repeats on the XTEST device by itself.
+// - Xnest's keyboard repeats differently: each repeat comes as a release and a
+//   new press, unflagged, so they are held and replayed like typed keys. Measured
+//   with a key held 0.7 s at a 200 ms repeat delay: 17–18 characters with or
+//   without a hold, none of them during the hold.
 // The replacement itself releases on the master every key down when it starts
 // (X11SyntheticKeyboard), so a held Shift cannot capitalise it and a held letter
 // cannot swallow its own press. Afterwards the modifiers the user still holds are
@@ -27,7 +31,11 @@
 // the layout active then reads it. The grab ends once every key pressed through
 // XTest has been released and the keyboard has been quiet for a moment; until
 // then later keys go through at once.
-// Devices added during a hold are not held (they are grabbed from the next hold).
+// Mouse buttons of the physical pointers are held the same way (a click right behind
+// Space lands after the converted word, at the place it was made); the pointer's motion
+// during the hold is passed on once the held events are.
+// A keyboard or pointer added or enabled during a hold is grabbed as it comes
+// (X11InputHook watches the device hierarchy).
 
 #include "platform/Lifetime.h"
 #include "platform/MainQueue.h"
@@ -35,6 +43,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace qz::platform::x11 {
@@ -47,6 +56,10 @@ class KeyHold {
         std::function<void()> ungrab;
         // One XTest key event; replayed ones are the user's typing, the others our own.
         std::function<void(unsigned keycode, bool press, bool replayed)> send;
+        // One XTest button event at x, y of the root window (where the pointer is when x
+        // is negative), and a pointer move.
+        std::function<void(unsigned button, bool press, int x, int y)> sendButton;
+        std::function<void(int x, int y)> moveTo;
         // Sends what was queued.
         std::function<void()> flush;
         // Whether the key is a modifier (Shift, Control, Alt, AltGr, Super…).
@@ -71,6 +84,9 @@ class KeyHold {
     bool isGrabbed() const { return state_ != State::idle; }
     // An event the grab delivered (also one in flight when the grab ended).
     void onGrabbedKey(unsigned keycode, bool press, bool repeat);
+    // A button event or pointer move the grab delivered.
+    void onGrabbedButton(unsigned button, bool press, int x, int y);
+    void onGrabbedMotion(int x, int y);
     // Hands the held keys on; the grab ends when no key we pressed is down.
     void end();
     // Lets go at once (shutdown, lost server): every key we pressed is released.
@@ -79,8 +95,11 @@ class KeyHold {
   private:
     enum class State { idle, holding, passingThrough };
     struct Held {
-        unsigned keycode;
+        unsigned keycode; // or button
         bool press;
+        bool button = false;
+        int x = -1;
+        int y = -1;
     };
 
     void track(unsigned keycode, bool press);
@@ -95,6 +114,12 @@ class KeyHold {
     std::deque<Held> queue_;
     std::set<unsigned> physicallyDown_;
     std::set<unsigned> pressedByUs_;
+    std::set<unsigned> buttonsPressedByUs_;
+    struct Point {
+        int x;
+        int y;
+    };
+    std::optional<Point> heldMotion_; // the pointer's latest place while holding
     std::set<unsigned> modifiersAtStart_;
     std::shared_ptr<platform::ScheduledTask> timer_;
     std::shared_ptr<platform::ScheduledTask> quietTimer_;

@@ -48,8 +48,8 @@ X11InputHook::~X11InputHook() {
 
 KeyHold::Port X11InputHook::holdPort() {
     KeyHold::Port port;
-    port.grab = [this] { return grabKeyboardDevices(); };
-    port.ungrab = [this] { ungrabKeyboardDevices(); };
+    port.grab = [this] { return grabPhysicalDevices(); };
+    port.ungrab = [this] { ungrabPhysicalDevices(); };
     port.send = [this](unsigned keycode, bool press, bool replayed) {
         Display* dpy = session_.display();
         if (dpy == nullptr) {
@@ -59,37 +59,64 @@ KeyHold::Port X11InputHook::holdPort() {
         ledger_.record(keycode, press, true, replayed);
         XTestFakeKeyEvent(dpy, keycode, press ? True : False, CurrentTime);
     };
+    port.sendButton = [this](unsigned button, bool press, int x, int y) {
+        if (Display* dpy = session_.display()) {
+            if (x >= 0 && y >= 0) {
+                XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+            }
+            XTestFakeButtonEvent(dpy, button, press ? True : False, CurrentTime);
+        }
+    };
+    port.moveTo = [this](int x, int y) {
+        if (Display* dpy = session_.display()) {
+            XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
+        }
+    };
     port.flush = [this] {
         if (Display* dpy = session_.display()) {
             XFlush(dpy);
         }
+        // A round trip elsewhere on this connection (the layout switch after a replacement)
+        // may have read held keys and clicks into the queue while the socket went quiet:
+        // without this they would wait for the user's next event (measured: a click 15 ms
+        // after Space was handed on 300 ms late, after the keys that followed it).
+        session_.drainSoon();
     };
     port.isModifier = [this](unsigned keycode) { return modifiersOfKey(keycode) != 0; };
     return port;
 }
 
-bool X11InputHook::grabKeyboardDevices() {
+bool X11InputHook::grabPhysicalDevices() {
     Display* dpy = session_.display();
     if (dpy == nullptr) {
         return false;
     }
-    // Only physical slaves: a grab of the XTEST device would take our own keys, and any
+    // Only physical slaves: a grab of an XTEST device would take our own events, and any
     // master or core grab too. Asynchronous: a synchronous slave grab loses the keys
-    // queued while frozen when it ends.
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_KeyPress);
-    XISetMask(bits, XI_KeyRelease);
-    XIEventMask mask{XIAllDevices, sizeof bits, bits};
+    // queued while frozen when it ends. Pointers too, for their clicks; the grab of a
+    // slave pointer leaves the master's cursor where it is until we move it.
+    unsigned char keyBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(keyBits, XI_KeyPress);
+    XISetMask(keyBits, XI_KeyRelease);
+    unsigned char pointerBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(pointerBits, XI_ButtonPress);
+    XISetMask(pointerBits, XI_ButtonRelease);
+    XISetMask(pointerBits, XI_Motion);
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllDevices, &count);
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& d = devices[i];
         const std::string_view name = d.name != nullptr ? d.name : "";
-        if (d.use != XISlaveKeyboard || !d.enabled || xtestDevices_.contains(d.deviceid) ||
+        const bool keyboard = d.use == XISlaveKeyboard;
+        if ((!keyboard && d.use != XISlavePointer) || !d.enabled ||
+            grabbedDevices_.contains(d.deviceid) || xtestDevices_.contains(d.deviceid) ||
             name.find("XTEST") != std::string_view::npos) {
             continue;
         }
-        mask.deviceid = d.deviceid;
+        XIEventMask mask{d.deviceid,
+                         keyboard ? static_cast<int>(sizeof keyBits)
+                                  : static_cast<int>(sizeof pointerBits),
+                         keyboard ? keyBits : pointerBits};
         if (XIGrabDevice(dpy, d.deviceid, session_.root(), CurrentTime, None, XIGrabModeAsync,
                          XIGrabModeAsync, False, &mask) == Success) {
             grabbedDevices_.insert(d.deviceid);
@@ -101,7 +128,7 @@ bool X11InputHook::grabKeyboardDevices() {
     return !grabbedDevices_.empty();
 }
 
-void X11InputHook::ungrabKeyboardDevices() {
+void X11InputHook::ungrabPhysicalDevices() {
     Display* dpy = session_.display();
     for (const int id : grabbedDevices_) {
         if (dpy != nullptr) {
@@ -307,6 +334,19 @@ void X11InputHook::onEvent(XEvent& event) {
                             event.xcookie.evtype == XI_KeyPress, (held->flags & XIKeyRepeat) != 0);
         return;
     }
+    if (event.xcookie.evtype == XI_ButtonPress || event.xcookie.evtype == XI_ButtonRelease ||
+        event.xcookie.evtype == XI_Motion) {
+        const auto* held = static_cast<const XIDeviceEvent*>(event.xcookie.data);
+        const int x = static_cast<int>(held->root_x);
+        const int y = static_cast<int>(held->root_y);
+        if (event.xcookie.evtype == XI_Motion) {
+            hold_->onGrabbedMotion(x, y);
+        } else {
+            hold_->onGrabbedButton(static_cast<unsigned>(held->detail),
+                                   event.xcookie.evtype == XI_ButtonPress, x, y);
+        }
+        return;
+    }
     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
     switch (event.xcookie.evtype) {
     case XI_RawKeyPress:
@@ -320,13 +360,39 @@ void X11InputHook::onEvent(XEvent& event) {
             handler_->handleMouseDown(false);
         }
         break;
-    case XI_HierarchyChanged:
-        if (Display* dpy = session_.display()) {
-            xtestDevices_.refresh(dpy);
+    case XI_HierarchyChanged: {
+        const auto* hierarchy = static_cast<const XIHierarchyEvent*>(event.xcookie.data);
+        std::vector<int> gone;
+        for (int i = 0; i < hierarchy->num_info; ++i) {
+            if ((hierarchy->info[i].flags & (XISlaveRemoved | XIDeviceDisabled)) != 0) {
+                gone.push_back(hierarchy->info[i].deviceid);
+            }
         }
+        devicesChanged(
+            gone, (hierarchy->flags & (XISlaveAdded | XIDeviceEnabled | XISlaveAttached)) != 0);
         break;
+    }
     default:
         break;
+    }
+}
+
+void X11InputHook::devicesChanged(const std::vector<int>& gone, bool came) {
+    Display* dpy = session_.display();
+    if (dpy == nullptr) {
+        return;
+    }
+    xtestDevices_.refresh(dpy);
+    if (!hold_->isGrabbed()) {
+        return;
+    }
+    // A device that went is no longer ours to ungrab; one that came (plugged in, enabled,
+    // attached) is held with the others, or its keys would land inside the replacement.
+    for (const int id : gone) {
+        grabbedDevices_.erase(id);
+    }
+    if (came) {
+        grabPhysicalDevices();
     }
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace qz::platform::x11 {
 
@@ -57,8 +58,10 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     void onKeymapReloaded() override;
 
     KeyHold::Port holdPort();
-    bool grabKeyboardDevices();
-    void ungrabKeyboardDevices();
+    bool grabPhysicalDevices();
+    void ungrabPhysicalDevices();
+    // gone: devices removed or disabled; came: one was added, enabled or attached.
+    void devicesChanged(const std::vector<int>& gone, bool came);
     bool install();
     void uninstall();
     bool selectRawEvents(bool on);
@@ -88,7 +91,7 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     std::map<unsigned, unsigned> heldModifierKeys_; // keycode → modifier bits it sets
     XkbStatePtr scratch_;                           // for modifiersOfKey
     std::uint64_t lastUserPress_ = 0;               // server time of the user's latest key press
-    std::set<int> grabbedDevices_;                  // physical keyboards held now
+    std::set<int> grabbedDevices_;                  // physical keyboards and pointers held now
     std::unique_ptr<KeyHold> hold_;
 };
 

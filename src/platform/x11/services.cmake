@@ -12,6 +12,7 @@ set(QZ_X11_SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AtSpiRoles.cpp ${CMAKE_CURRENT_LIST_DIR}/AtSpiRoles.h
   ${CMAKE_CURRENT_LIST_DIR}/AtSpiThread.cpp ${CMAKE_CURRENT_LIST_DIR}/AtSpiThread.h
   ${CMAKE_CURRENT_LIST_DIR}/AtSpiFocusTracker.cpp ${CMAKE_CURRENT_LIST_DIR}/AtSpiFocusTracker.h
+  ${CMAKE_CURRENT_LIST_DIR}/AtSpiJoinWatch.cpp ${CMAKE_CURRENT_LIST_DIR}/AtSpiJoinWatch.h
   ${CMAKE_CURRENT_LIST_DIR}/AtSpiAccessibility.cpp ${CMAKE_CURRENT_LIST_DIR}/AtSpiAccessibility.h
   ${CMAKE_CURRENT_LIST_DIR}/AccessibilitySwitch.cpp ${CMAKE_CURRENT_LIST_DIR}/AccessibilitySwitch.h
   ${CMAKE_CURRENT_LIST_DIR}/SoundPlayer.cpp ${CMAKE_CURRENT_LIST_DIR}/SoundPlayer.h

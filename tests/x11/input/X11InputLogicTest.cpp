@@ -68,6 +68,13 @@ class KeyHoldTest : public ::testing::Test {
         p.send = [this](unsigned keycode, bool press, bool replayed) {
             sent += (replayed ? "" : "own ") + std::to_string(keycode) + (press ? "+ " : "- ");
         };
+        p.sendButton = [this](unsigned button, bool press, int x, int y) {
+            sent += "b" + std::to_string(button) + (press ? "+" : "-") +
+                    (x >= 0 ? "@" + std::to_string(x) + "," + std::to_string(y) : "") + " ";
+        };
+        p.moveTo = [this](int x, int y) {
+            sent += "@" + std::to_string(x) + "," + std::to_string(y) + " ";
+        };
         p.flush = [] {};
         p.isModifier = [](unsigned keycode) { return keycode == shift; };
         return p;
@@ -167,6 +174,42 @@ TEST_F(KeyHoldTest, NoDeviceNoHoldAndEveryPathLetsGo) {
     hold.abandon();
     EXPECT_EQ(sent, "56+ own 56- ");
     EXPECT_EQ(ungrabs, 2); // one per hold that grabbed
+}
+
+TEST_F(KeyHoldTest, AClickDuringTheReplacementIsMadeAfterItWhereItWasMade) {
+    ASSERT_TRUE(hold.begin());
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedMotion(10, 20);
+    hold.onGrabbedButton(1, true, 12, 22);
+    hold.onGrabbedButton(1, false, 12, 22);
+    hold.onGrabbedMotion(30, 40);
+    hold.onGrabbedKey(v, false, false);
+    EXPECT_EQ(sent, "");
+    hold.end();
+    // In order, the click where it was made; then the pointer where it went.
+    EXPECT_EQ(sent, "55+ b1+@12,22 b1-@12,22 55- @30,40 ");
+
+    // A button still down after the replacement (a drag) keeps the grab, and moves go on.
+    sent.clear();
+    hold.onGrabbedButton(1, true, 5, 5);
+    hold.onGrabbedMotion(6, 7);
+    time.advance(KeyHold::quietBeforeUngrab * 2);
+    EXPECT_TRUE(hold.isGrabbed());
+    hold.onGrabbedButton(1, false, 6, 7);
+    time.advance(KeyHold::quietBeforeUngrab);
+    EXPECT_FALSE(hold.isGrabbed());
+    EXPECT_EQ(sent, "b1+@5,5 @6,7 b1-@6,7 ");
+
+    // Shutdown with a button we pressed: released where the pointer is.
+    sent.clear();
+    ASSERT_TRUE(hold.begin());
+    hold.onGrabbedButton(3, true, 1, 2);
+    hold.abandon();
+    EXPECT_EQ(sent, "b3+@1,2 b3- ");
+    // A click sent before the server took in the ungrab is made whole.
+    sent.clear();
+    hold.onGrabbedButton(1, true, 8, 9);
+    EXPECT_EQ(sent, "b1+@8,9 b1-@8,9 ");
 }
 
 class AutorepeatGuardTest : public ::testing::Test {

@@ -527,5 +527,54 @@ TEST(X11ServerLossTest, TheHookSurvivesALostServerAndReconnects) {
     ASSERT_TRUE(loop.runUntil([&] { return handler.typed(false) == "a"; }));
 }
 
+// The hold on a keyboard that is not XTEST: Xnest's, whose keys come from XTest presses
+// on the outer server, as a physical keyboard's do.
+class X11NestedHoldTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+        ASSERT_TRUE(typist.ok());
+        ASSERT_TRUE(window.ok());
+        ASSERT_TRUE(window.show());
+        windowWatch = loop.watchReadable(window.fd(), [this] { window.pump(); });
+        ASSERT_TRUE(hook.start(handler));
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return loop.runUntil(done, 5); }
+    // Lets the hook and the window take in what came.
+    void idle(double seconds) {
+        loop.runUntil([] { return false; }, seconds);
+    }
+
+    testing::XvfbSession xvfb{{.keys = testing::KeyPath::nested}};
+    PollLoop loop;
+    platform::SteadyClock clock;
+    SyntheticLedger ledger{clock};
+    X11Session session{loop, xvfb.display()};
+    X11InputSources sources{session};
+    RecordingHandler handler;
+    X11InputHook hook{session, ledger};
+    X11Typist typist{xvfb.keyboardDisplay()};
+    X11TestWindow window{xvfb.display()};
+    std::unique_ptr<platform::FdWatch> windowWatch;
+};
+
+TEST_F(X11NestedHoldTest, AKeyboardThatComesDuringAHoldIsHeldToo) {
+    // The keyboard is switched off, so only the pointer is held when the hold begins; it
+    // comes back (as a keyboard plugged in does: a hierarchy change) while holding.
+    ASSERT_TRUE(testing::setDeviceEnabled(xvfb.display(), "Xnest keyboard", false));
+    idle(0.2);
+    ASSERT_TRUE(hook.holdKeys());
+    ASSERT_TRUE(testing::setDeviceEnabled(xvfb.display(), "Xnest keyboard", true));
+    idle(0.2);
+    typist.tap(Kc::a);
+    typist.tap(Kc::b);
+    idle(0.3);
+    EXPECT_EQ(window.text(), ""); // held
+    hook.releaseHeldKeys();
+    // Control: the keys do reach the window, after the hold.
+    EXPECT_TRUE(waitFor([&] { return window.text() == "ab"; })) << window.text();
+}
+
 } // namespace
 } // namespace qz::platform::x11

@@ -1,8 +1,10 @@
 #include "x11/input/X11TestKit.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <chrono>
@@ -211,6 +213,30 @@ void RestartableXServer::stop() {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+bool setDeviceEnabled(const std::string& display, const std::string& name, bool enabled) {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy == nullptr) {
+        return false;
+    }
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllDevices, &count);
+    int id = -1;
+    for (int i = 0; i < count; ++i) {
+        if (devices[i].name != nullptr && name == devices[i].name) {
+            id = devices[i].deviceid;
+        }
+    }
+    XIFreeDeviceInfo(devices);
+    if (id >= 0) {
+        unsigned char value = enabled ? 1 : 0;
+        XIChangeProperty(dpy, id, XInternAtom(dpy, "Device Enabled", False), XA_INTEGER, 8,
+                         XIPropModeReplace, &value, 1);
+        XSync(dpy, False);
+    }
+    XCloseDisplay(dpy);
+    return id >= 0;
 }
 
 } // namespace qz::testing

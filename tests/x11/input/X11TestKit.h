@@ -14,6 +14,11 @@ namespace qz::testing {
 // Waits until the server has handled what this connection sent.
 void syncWithServer(Display* display);
 
+// Switches an input device of the display on or off by name, as `xinput enable` does
+// (its "Device Enabled" property): the server announces it as a hierarchy change, as
+// for a keyboard plugged in. False when there is no such device.
+bool setDeviceEnabled(const std::string& display, const std::string& name, bool enabled);
+
 class X11Typist {
   public:
     explicit X11Typist(const std::string& display);

@@ -136,9 +136,9 @@ TEST_F(AtSpiAccessibilityTest, EntryIsATextFieldAndItsSelectionIsReplacedInPlace
 
 // Qt exposes its widgets only while the desktop's accessibility is on: the switch turns
 // it on (and back off), and a Qt password field is then told from an ordinary one.
-// Disabled: about one run in four the second Qt window's focus never reaches the focus
-// tracker (its role stays unknown for 30 s), so the tracker has a gap to close first.
-TEST_F(AtSpiAccessibilityTest, DISABLED_SwitchLetsQtShowItsPasswordFieldAndRestoresTheSetting) {
+// Qt often joins the bus after its window took the focus, so no focus event is sent:
+// the tracker finds the focus when the application joins.
+TEST_F(AtSpiAccessibilityTest, SwitchLetsQtShowItsPasswordFieldAndRestoresTheSetting) {
 #ifndef QZ_QT_LINE_EDIT
     GTEST_SKIP() << "built without Qt Widgets";
 #else
