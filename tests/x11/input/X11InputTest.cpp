@@ -536,7 +536,7 @@ class X11NestedHoldTest : public ::testing::Test {
         ASSERT_TRUE(typist.ok());
         ASSERT_TRUE(window.ok());
         ASSERT_TRUE(window.show());
-        windowWatch = loop.watchReadable(window.fd(), [this] { window.pump(); });
+        windowWatch = loop.watchReadable(window.fd(), [this] { window.pump(); }, {});
         ASSERT_TRUE(hook.start(handler));
     }
 
