@@ -1,5 +1,7 @@
 #include "app/DesktopProgram.h"
 
+#include "app/EngineIdleTime.h"
+#include "app/UpdateManagerSource.h"
 #include "detection/DataFiles.h"
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
@@ -21,10 +23,17 @@
 #include "ui/ThemeWatcher.h"
 #include "ui/TrayIcon.h"
 #include "ui/UpdateModel.h"
+#include "update/UpdateManager.h"
+#include "update/UpdateOptions.h"
+#include "update/system/CurlHttpClient.h"
+#include "update/system/OpenSslCrypto.h"
+#include "update/system/PosixHostSystem.h"
+#include "update/system/PosixProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSysInfo>
 #include <QUrl>
@@ -46,6 +55,29 @@ std::filesystem::path resourcesDirectory() {
 }
 
 } // namespace
+
+// Declared in the order of use: the manager goes first, the queues last (each finishes
+// its job under way before it goes).
+struct DesktopProgram::Updater {
+    Updater(platform::MainQueue& mainQueue, const engine::Engine& engine,
+            const settings::AppSettings& settings, update::UpdateOptions options)
+        : http(netQueue), idle(engine),
+          manager(update::UpdateServices{mainQueue, installQueue, http, processes, crypto, host,
+                                         idle, [&settings] { return settings.autoCheckUpdates(); },
+                                         [&settings] { return settings.autoInstallUpdates(); }},
+                  options),
+          source(manager, options.appVersion) {}
+
+    platform::ThreadSerialQueue netQueue{"forge.qz.reraduvu.update.net"};
+    platform::ThreadSerialQueue installQueue{"forge.qz.reraduvu.update.install"};
+    update::system::CurlHttpClient http;
+    update::system::PosixProcessRunner processes;
+    update::system::OpenSslCrypto crypto;
+    update::system::PosixHostSystem host;
+    EngineIdleTime idle;
+    update::UpdateManager manager;
+    UpdateManagerSource source;
+};
 
 DesktopProgram::DesktopProgram(QObject& context, std::string executablePath)
     : executablePath_(std::move(executablePath)), mainQueue_(context),
@@ -110,9 +142,7 @@ bool DesktopProgram::start(std::string& error) {
 
     themeWatcher_ = std::make_unique<ui::ThemeWatcher>(palette_);
     startStatusIcon();
-    // The updater is wired here once it exists; until then nothing is offered.
-    updateSource_ = std::make_unique<ui::NoUpdateSource>(QZ_APP_VERSION);
-    updateModel_ = std::make_unique<ui::UpdateModel>(*updateSource_);
+    startUpdater();
     startPopover();
     startSettingsWindow();
     // A hand edit of config.json takes effect without waiting for the next change in a window.
@@ -122,6 +152,7 @@ bool DesktopProgram::start(std::string& error) {
     configWatch_->start(2000);
     engine_->start();
     statusIcon_->refresh();
+    updater_->manager.startBackgroundChecks();
     if (!data.isLoaded()) {
         qzLog("app: языковые данные не загружены — исправление выключено");
     }
@@ -153,6 +184,30 @@ void DesktopProgram::startStatusIcon() {
             }
         });
     };
+}
+
+void DesktopProgram::startUpdater() {
+    update::UpdateOptions options{settings_->updateServerURL(), settings_->updatePublicKey(),
+                                  QZ_APP_VERSION};
+    update::applyEnvironmentOverrides(options);
+    updater_ = std::make_unique<Updater>(mainQueue_, *engine_, *settings_, std::move(options));
+    updater_->manager.setAlertPresenter([this](const std::string& title, const std::string& text) {
+        presentUpdateAlert(title, text);
+    });
+    // The restart helper waits for this process to end; quitting runs the usual stop.
+    updater_->manager.setTerminator([] { QCoreApplication::quit(); });
+    updateModel_ = std::make_unique<ui::UpdateModel>(updater_->source);
+}
+
+void DesktopProgram::presentUpdateAlert(const std::string& title, const std::string& text) {
+    openSettingsWindow();
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title),
+                    QString::fromStdString(text));
+    box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.raise();
+    box.activateWindow();
+    box.exec();
 }
 
 void DesktopProgram::startPopover() {
@@ -197,7 +252,7 @@ void DesktopProgram::startSettingsWindow() {
     facts.version = QZ_APP_VERSION;
     facts.architecture = QSysInfo::currentCpuArchitecture().toStdString();
     facts.noticesFile = resourcesDirectory() / "THIRD_PARTY_NOTICES.txt";
-    facts.downloadPage = settings_->updateServerURL();
+    facts.downloadPage = updater_->manager.downloadPage();
     facts.applicationDirectories = ui::applicationDirectories();
     ui::SettingsActions actions;
     actions.demoHud = [this] { engine_->triggerDemoHUD(); };
@@ -307,7 +362,8 @@ void DesktopProgram::stop() {
     settingsWindow_.reset();
     settingsModel_.reset();
     updateModel_.reset();
-    updateSource_.reset();
+    // Before the engine it asks about typing pauses; a transfer under way ends first.
+    updater_.reset();
     popover_.reset();
     popoverModel_.reset();
     statusIcon_.reset();

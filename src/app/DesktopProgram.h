@@ -1,8 +1,8 @@
 #pragma once
 
 // The composition root: builds the log, the settings, the language data, the
-// X11 services, the layout subsystem and the engine, wires the observers of
-// system events, and starts and stops the engine.
+// X11 services, the layout subsystem, the engine and the updater, wires the
+// observers of system events, and starts and stops the engine.
 
 #include "app/QtMainQueue.h"
 #include "platform/SteadyClock.h"
@@ -34,7 +34,6 @@ namespace qz::settings {
 class AppSettings;
 }
 namespace qz::ui {
-class NoUpdateSource;
 class PopoverModel;
 class PopoverWindow;
 class SettingsModel;
@@ -66,6 +65,10 @@ class DesktopProgram {
     void startStatusIcon();
     void startPopover();
     void startSettingsWindow();
+    // The update check on its schedule, fed to the popover and the About page.
+    void startUpdater();
+    // A failed install the user asked for: the program comes forward with a modal alert.
+    void presentUpdateAlert(const std::string& title, const std::string& text);
     // Hands the engine's and the settings' current values to the popover.
     void refreshPopover();
     // Left or right click on the tray icon.
@@ -89,7 +92,8 @@ class DesktopProgram {
     std::unique_ptr<ui::StatusIconController> statusIcon_;
     std::unique_ptr<ui::PopoverModel> popoverModel_;
     std::unique_ptr<ui::PopoverWindow> popover_;
-    std::unique_ptr<ui::NoUpdateSource> updateSource_;
+    struct Updater;
+    std::unique_ptr<Updater> updater_;
     std::unique_ptr<ui::UpdateModel> updateModel_;
     std::unique_ptr<ui::SettingsModel> settingsModel_;
     std::unique_ptr<ui::SettingsWindow> settingsWindow_;

@@ -13,7 +13,7 @@ QString UpdateModel::offerNotes() const {
 }
 
 void UpdateModel::aboutButtonClicked() {
-    if (source_.availableUpdate()) {
+    if (source_.availableUpdate() && source_.canInstall()) {
         source_.installAvailableUpdate(false);
     } else {
         source_.checkForUpdates(true);

@@ -19,6 +19,8 @@ class UpdateModel : public QObject {
     Q_PROPERTY(bool aboutButtonProminent READ aboutButtonProminent NOTIFY changed)
     Q_PROPERTY(bool aboutButtonEnabled READ aboutButtonEnabled NOTIFY changed)
     Q_PROPERTY(bool installEnabled READ installEnabled NOTIFY changed)
+    Q_PROPERTY(bool installShown READ installShown NOTIFY changed)
+    Q_PROPERTY(QString packageManagerHint READ packageManagerHint CONSTANT)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
 
   public:
@@ -33,6 +35,8 @@ class UpdateModel : public QObject {
     bool aboutButtonProminent() const { return controls_.aboutButtonProminent; }
     bool aboutButtonEnabled() const { return controls_.aboutButtonEnabled; }
     bool installEnabled() const { return controls_.installEnabled; }
+    bool installShown() const { return controls_.installShown; }
+    static QString packageManagerHint() { return QString::fromUtf8(kPackageManagerHint); }
     QString statusMessage() const { return QString::fromStdString(source_.statusMessage()); }
 
     // "Установить сейчас".

@@ -10,6 +10,9 @@ UpdateControls updateControls(const UpdateStatusSource& source) {
     if (offer) {
         c.showsOffer = true;
         c.offerTitle = "Доступно обновление v" + offer->version;
+        c.installShown = source.canInstall();
+    }
+    if (offer && c.installShown) {
         c.aboutButton = installing ? "Устанавливаю…" : "Установить v" + offer->version;
         c.aboutButtonProminent = true;
         c.aboutButtonEnabled = !installing;

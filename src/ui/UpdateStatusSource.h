@@ -27,6 +27,8 @@ class UpdateStatusSource {
     virtual std::string statusMessage() const = 0;
     // The version of the running program.
     virtual std::string runningVersion() const = 0;
+    // False when the package manager owns the installation: an offer is only announced.
+    virtual bool canInstall() const { return true; }
 
     // manual: asked for by the user, so the outcome is reported in statusMessage.
     virtual void checkForUpdates(bool manual) = 0;
@@ -70,6 +72,9 @@ class NoUpdateSource : public UpdateStatusSource {
     std::string message_;
 };
 
+// Said in place of the install button when only the package manager may update.
+inline constexpr const char* kPackageManagerHint = "Обновите программу через менеджер пакетов";
+
 // The update controls' texts and states, as the popover and the About page show them.
 struct UpdateControls {
     bool showsOffer = false;  // the popover's card; the About page's install button
@@ -80,6 +85,7 @@ struct UpdateControls {
     bool aboutButtonProminent = false;
     bool aboutButtonEnabled = true;
     bool installEnabled = true; // the popover's "Установить сейчас"
+    bool installShown = true;   // hidden when only the package manager may update
 };
 UpdateControls updateControls(const UpdateStatusSource& source);
 

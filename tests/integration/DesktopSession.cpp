@@ -86,7 +86,9 @@ bool DesktopSession::startProgram() {
     program_ = x_.spawn({QZ_PROGRAM},
                         {"XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data",
                          "XDG_STATE_HOME=" + home + "/state", "XDG_RUNTIME_DIR=" + home + "/run",
-                         std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR});
+                         std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR,
+                         // A closed port: the update check fails at once, off the network.
+                         "QZ_RERADUVU_UPDATE_URL=https://127.0.0.1:1/"});
     return program_ > 0 && waitForLog("engine: EventTap запущен", 20000);
 }
 

@@ -106,8 +106,9 @@ TEST(SettingsRulesTest, TabsWordsAndVersion) {
 class ScriptedUpdates : public UpdateStatusSource {
   public:
     std::optional<UpdateOffer> offer;
-    bool checking = false, installing = false;
+    bool checking = false, installing = false, installable = true;
     std::optional<UpdateOffer> availableUpdate() const override { return offer; }
+    bool canInstall() const override { return installable; }
     bool isChecking() const override { return checking; }
     bool isInstalling() const override { return installing; }
     std::string statusMessage() const override { return {}; }
@@ -122,6 +123,7 @@ TEST(SettingsRulesTest, UpdateControls) {
         bool checking, installing;
         const char* button;
         bool prominent, enabled, installEnabled;
+        bool installable = true;
     };
     const UpdateOffer offer{"1.4.0", "Быстрее"};
     const Case cases[] = {
@@ -129,18 +131,22 @@ TEST(SettingsRulesTest, UpdateControls) {
         {std::nullopt, true, false, "Проверяю…", false, false, true},
         {offer, true, false, "Установить v1.4.0", true, true, true},
         {offer, false, true, "Устанавливаю…", true, false, false},
+        // Installed by the package manager: the offer is shown, the About button checks again.
+        {offer, false, false, "Проверить обновления", false, true, true, false},
     };
     for (const auto& c : cases) {
         ScriptedUpdates source;
         source.offer = c.offer;
         source.checking = c.checking;
         source.installing = c.installing;
+        source.installable = c.installable;
         const auto controls = updateControls(source);
         EXPECT_EQ(controls.aboutButton, c.button);
         EXPECT_EQ(controls.aboutButtonProminent, c.prominent) << c.button;
         EXPECT_EQ(controls.aboutButtonEnabled, c.enabled) << c.button;
         EXPECT_EQ(controls.installEnabled, c.installEnabled) << c.button;
         EXPECT_EQ(controls.showsOffer, c.offer.has_value()) << c.button;
+        EXPECT_EQ(controls.installShown, c.installable) << c.button;
         EXPECT_EQ(controls.runningTitle, "v0.1.0");
     }
     ScriptedUpdates source;

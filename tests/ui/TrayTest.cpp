@@ -1,9 +1,11 @@
 // The whole program with a tray host on a private X display: the icon sits in
 // the tray, a click on it opens the panel under it, a quick switch in the panel
 // changes the settings file, and Esc hides the panel; the indicator after a
-// conversion leaves the focus in the application typed in.
+// conversion leaves the focus in the application typed in; a newer version on
+// the update server is offered in the panel.
 
 #include "logsettings/TestSupport.h"
+#include "update/Manifest.h"
 #include "x11/XvfbSession.h"
 
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace qz::testing {
 namespace {
@@ -69,14 +72,54 @@ class TrayTest : public ::testing::Test {
     }
     std::vector<std::string> programEnv() const {
         const std::string h = home.path().string();
-        return {"XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
-                "XDG_STATE_HOME=" + h + "/state", "XDG_RUNTIME_DIR=" + h,
-                std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR};
+        std::vector<std::string> env = {
+            "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+            "XDG_STATE_HOME=" + h + "/state", "XDG_RUNTIME_DIR=" + h,
+            std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR,
+            // A closed port by default: the update check fails at once, off the network.
+            "QZ_RERADUVU_UPDATE_URL=" + updateServer};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        return env;
     }
     std::string log() const { return readFile(home.path() / "state/QZ Reraduvu/QZ-Reraduvu.log"); }
 
+    // Clicks the icon in the tray; the panel's geometry once it is up, or what was seen.
+    std::string openPanel() {
+        // The icon is embedded in the tray's panel, at the top right.
+        std::string icon;
+        if (!waitFor(
+                [&] {
+                    icon = geometryOf({"--class", "trayer"});
+                    return field(icon, "WIDTH") >= 22;
+                },
+                5000)) {
+            return "no icon: " + icon;
+        }
+        const int iconX = field(icon, "X") + field(icon, "WIDTH") / 2;
+        const int iconY = field(icon, "Y") + field(icon, "HEIGHT") / 2;
+        x.run({"xdotool", "mousemove", std::to_string(iconX), std::to_string(iconY), "click", "1"});
+        std::string panel;
+        waitFor(
+            [&] {
+                panel = geometryOf({"--name", "^QZ Reraduvu$"});
+                return field(panel, "WIDTH") == 356;
+            },
+            5000);
+        return panel;
+    }
+    bool closePanel() {
+        return x.run({"xdotool", "key", "Escape"}) == 0 &&
+               waitFor(
+                   [&] {
+                       return field(geometryOf({"--name", "^QZ Reraduvu$"}), "WIDTH") != 356;
+                   },
+                   3000);
+    }
+
     XvfbSession x{XvfbOptions{.layouts = "us,ru", .windowManager = true, .sessionBus = true}};
     TempDir home;
+    std::string updateServer = "https://127.0.0.1:1/";
+    std::vector<std::string> extraEnv;
     pid_t program = -1;
     pid_t appPid = -1;
 };
@@ -300,29 +343,8 @@ TEST_F(TrayTest, ClickOpensThePanelUnderTheIconAndItsSwitchSavesTheSetting) {
     ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
     EXPECT_EQ(log().find("трея"), std::string::npos) << "the tray was there";
 
-    // The icon is embedded in the tray's panel, at the top right.
-    std::string icon;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            icon = geometryOf({"--class", "trayer"});
-            return field(icon, "WIDTH") >= 22;
-        },
-        5000))
-        << icon;
-    const int iconX = field(icon, "X") + field(icon, "WIDTH") / 2;
-    const int iconY = field(icon, "Y") + field(icon, "HEIGHT") / 2;
-    ASSERT_EQ(
-        x.run({"xdotool", "mousemove", std::to_string(iconX), std::to_string(iconY), "click", "1"}),
-        0);
-
-    std::string panel;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            panel = geometryOf({"--name", "^QZ Reraduvu$"});
-            return field(panel, "WIDTH") == 356;
-        },
-        5000))
-        << "no panel after the click: " << panel;
+    const std::string panel = openPanel();
+    ASSERT_EQ(field(panel, "WIDTH"), 356) << "no panel after the click: " << panel;
     const int panelX = field(panel, "X");
     const int panelY = field(panel, "Y");
     EXPECT_GE(panelY, 8);
@@ -339,13 +361,81 @@ TEST_F(TrayTest, ClickOpensThePanelUnderTheIconAndItsSwitchSavesTheSetting) {
         3000))
         << readFile(config);
 
-    ASSERT_EQ(x.run({"xdotool", "key", "Escape"}), 0);
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return field(geometryOf({"--name", "^QZ Reraduvu$"}), "WIDTH") != 356;
-        },
-        3000));
+    EXPECT_TRUE(closePanel());
     x.end(program);
+}
+
+// An update server on 127.0.0.1 with a certificate authority only the program trusts here.
+// The manifest appears after the panel was seen without an offer; the check 8 s after the
+// start finds it, logs the offer, and the panel grows by the offer's card.
+TEST_F(TrayTest, ANewerVersionOnTheUpdateServerIsOfferedInThePanel) {
+    ASSERT_TRUE(x.ok()) << x.error();
+    const std::filesystem::path root = home.path() / "server";
+    const std::filesystem::path served = root / "served";
+    std::filesystem::create_directories(served);
+    auto p = [&](const char* name) { return (root / name).string(); };
+    std::ofstream(root / "server.ext")
+        << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+    const std::vector<std::vector<std::string>> certificates = {
+        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+         "-nodes", "-keyout", p("ca.key"), "-out", p("ca.pem"), "-days", "2", "-subj",
+         "/CN=QZ tray test CA"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", p("server.key"), "-out", p("server.csr"), "-subj", "/CN=127.0.0.1"},
+        {"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey",
+         p("ca.key"), "-CAcreateserial", "-out", p("server.pem"), "-days", "2", "-extfile",
+         p("server.ext")},
+    };
+    for (const auto& argv : certificates) {
+        ASSERT_EQ(x.run(argv), 0) << argv[1];
+    }
+    int serverOut = -1;
+    const pid_t server = x.spawnCapturing({"python3", QZ_HTTPS_SERVER, served.string(),
+                                           p("server.pem"), p("server.key"), p("requests.log")},
+                                          {}, &serverOut);
+    ASSERT_GT(server, 0);
+    std::string port;
+    for (char c = 0; ::read(serverOut, &c, 1) == 1 && c != '\n';) {
+        port += c;
+    }
+    ::close(serverOut);
+    ASSERT_FALSE(port.empty()) << "the HTTPS server did not start";
+    const std::string base = "https://127.0.0.1:" + port + "/";
+    updateServer = base;
+    extraEnv = {"QZ_RERADUVU_UPDATE_CA=" + p("ca.pem"), "HOME=" + home.path().string()};
+    // An offer found by a background check would otherwise be installed at once.
+    std::filesystem::create_directories(home.path() / "config/QZ Reraduvu");
+    std::ofstream(home.path() / "config/QZ Reraduvu/config.json")
+        << R"({"autoInstallUpdates": false})";
+
+    ASSERT_TRUE(startAll({"zenity", "--entry", "--title=First"})) << log();
+    const std::string before = openPanel();
+    ASSERT_EQ(field(before, "WIDTH"), 356) << before << log();
+    ASSERT_TRUE(closePanel());
+    const std::string archive = update::linuxArchiveName();
+    std::ofstream(served / "version.json")
+        << R"({"linux_version": "99.0.0", "linux_zip": ")" << base << archive
+        << R"(", "linux_sha256": {")" << archive << R"(": ")" << std::string(64, 'a')
+        << R"("}, "release_notes": "Быстрее"})";
+
+    ASSERT_TRUE(waitFor(
+        [&] { return log().find("updater: найдено обновление v99.0.0") != std::string::npos; },
+        20000))
+        << log();
+    const std::string requests = readFile(root / "requests.log");
+    EXPECT_NE(requests.find("GET /version.json?t="), std::string::npos) << requests;
+    EXPECT_NE(requests.find(std::string("QZ-Reraduvu/") + QZ_APP_VERSION_DEFAULT),
+              std::string::npos)
+        << requests;
+    EXPECT_EQ(requests.find(archive), std::string::npos) << "nothing is downloaded: " << requests;
+
+    const std::string after = openPanel();
+    ASSERT_EQ(field(after, "WIDTH"), 356) << after;
+    EXPECT_GT(field(after, "HEIGHT"), field(before, "HEIGHT") + 40)
+        << "no offer card: " << before << " / " << after;
+    EXPECT_TRUE(closePanel());
+    x.end(program);
+    x.end(server);
 }
 
 } // namespace

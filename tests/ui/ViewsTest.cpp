@@ -141,10 +141,13 @@ TEST_F(ViewsTest, SwitchHudForAConversionAndAnUndo) {
 class OfferedUpdate : public UpdateStatusSource {
   public:
     bool offering = true;
-    void setOffering(bool on) {
+    bool installable = true;
+    void setOffering(bool on, bool canInstallIt = true) {
         offering = on;
+        installable = canInstallIt;
         notifyChanged();
     }
+    bool canInstall() const override { return installable; }
     std::optional<UpdateOffer> availableUpdate() const override {
         if (!offering) {
             return std::nullopt;
@@ -183,6 +186,7 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
         PopoverFacts facts;
         const char* badge;
         bool offer = false;
+        bool installable = true;
     };
     std::vector<Case> cases;
     cases.push_back({"popover-active", activeFacts(), "Активен"});
@@ -200,11 +204,13 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     withLast.lastConversion = PopoverFacts::Conversion{"ghbdtn", "привет", true};
     cases.push_back({"popover-last-conversion", withLast, "Активен"});
     cases.push_back({"popover-update", activeFacts(), "Активен", true});
+    // Installed by the package manager: the offer without the install button.
+    cases.push_back({"popover-update-package", activeFacts(), "Активен", true, false});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.setFacts(c.facts);
-        offer.setOffering(c.offer);
+        offer.setOffering(c.offer, c.installable);
         EXPECT_EQ(model.badgeText().toStdString(), c.badge);
         popover.show(QRect(1200, 0, 24, 24));
         spin(400);
@@ -218,6 +224,10 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
         EXPECT_TRUE(hasColourNear(shot, model.badgeBackground(), 3));
         if (c.offer) {
             EXPECT_TRUE(hasColourNear(shot, QZBrand::color(BrandColor::brandSoft, false), 2));
+            const auto* install = popover.window().rootObject()->findChild<QQuickItem*>(
+                QStringLiteral("installButton"));
+            ASSERT_NE(install, nullptr);
+            EXPECT_EQ(install->isVisible(), c.installable);
         }
         popover.dismiss();
         spin(50);

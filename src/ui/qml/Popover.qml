@@ -144,11 +144,21 @@ Rectangle {
                             font.pixelSize: 11
                         }
                         QzButton {
+                            objectName: "installButton"
+                            visible: updates.installShown
                             width: parent.width
                             label: "Установить сейчас"
                             prominent: true
                             enabled: updates.installEnabled
                             onClicked: updates.install()
+                        }
+                        Text {
+                            visible: !updates.installShown
+                            width: parent.width
+                            wrapMode: Text.WordWrap
+                            text: updates.packageManagerHint
+                            color: brand.text2
+                            font.pixelSize: 11
                         }
                     }
                 }
