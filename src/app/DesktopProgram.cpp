@@ -318,6 +318,7 @@ void DesktopProgram::refreshPopover() {
         ui::InputAccessProblem problem;
         const char* session = std::getenv("XDG_SESSION_TYPE");
         problem.waylandSession = session != nullptr && std::string_view(session) == "wayland";
+        problem.missingExtensions = platform::x11::missingInputExtensions();
         f.permissionReason = ui::permissionExplanation(problem);
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -39,7 +39,9 @@ std::vector<char*> cStrings(std::vector<std::string>& strings) {
 } // namespace
 
 XvfbSession::XvfbSession(XvfbOptions options) : options_(std::move(options)) {
-    ok_ = startServer({"Xvfb", "-screen", "0", "1280x800x24"}, "");
+    std::vector<std::string> server = {"Xvfb", "-screen", "0", "1280x800x24"};
+    server.insert(server.end(), options_.serverArguments.begin(), options_.serverArguments.end());
+    ok_ = startServer(server, "");
     keyboardDisplay_ = display_;
     if (ok_ && options_.keys == KeyPath::nested) {
         ok_ = startNested();

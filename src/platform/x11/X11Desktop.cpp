@@ -63,6 +63,25 @@ class Desktop final : public X11Desktop {
 
 } // namespace
 
+std::vector<std::string> missingInputExtensions() {
+    std::vector<std::string> missing;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return missing;
+    }
+    // Raw key events and device grabs (XInput 2.2), our typing (XTEST), layouts (XKB).
+    for (const char* name : {"XInputExtension", "XTEST", "XKEYBOARD"}) {
+        int opcode = 0;
+        int event = 0;
+        int error = 0;
+        if (!XQueryExtension(display, name, &opcode, &event, &error)) {
+            missing.emplace_back(name);
+        }
+    }
+    XCloseDisplay(display);
+    return missing;
+}
+
 std::unique_ptr<X11Desktop> openX11Desktop(MainQueue& mainQueue, Clock& clock,
                                            const std::filesystem::path& resourcesDir,
                                            std::string& error) {

@@ -41,4 +41,8 @@ std::unique_ptr<X11Desktop> openX11Desktop(MainQueue& mainQueue, Clock& clock,
                                            const std::filesystem::path& resourcesDir,
                                            std::string& error);
 
+// The X extensions the input hook needs that the display ($DISPLAY) lacks, by their
+// protocol names; empty when all are there or no display can be opened.
+std::vector<std::string> missingInputExtensions();
+
 } // namespace qz::platform::x11

@@ -37,3 +37,6 @@ if(Qt6Widgets_FOUND)
 endif()
 # Runs players from a made-up PATH: no display needed.
 qz_x11_services_test(SoundPlayerTest)
+# What the permission card names when the display lacks an extension.
+qz_x11_services_test(MissingExtensionsTest PROPERTIES LABELS x11)
+target_link_libraries(MissingExtensionsTest PRIVATE qz_x11_desktop)
