@@ -25,7 +25,7 @@ struct XvfbOptions {
     KeyPath keys = KeyPath::xtest;
     bool windowManager = false; // openbox
     bool sessionBus = false;    // dbus-daemon --session, with accessibility switched on
-    std::vector<std::string> serverArguments; // more for Xvfb, e.g. "-extension", "XTEST"
+    std::vector<std::string> serverArguments = {}; // more for Xvfb, e.g. "-extension", "XTEST"
 };
 
 class XvfbSession {
