@@ -1,11 +1,11 @@
 #include "ui/PopoverWindow.h"
 
 #include "ui/PopoverRules.h"
+#include "ui/QmlViewStatus.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQmlContext>
-#include <QQmlError>
 #include <QQuickItem>
 #include <QScreen>
 
@@ -46,15 +46,11 @@ PopoverWindow::PopoverWindow(BrandPalette& palette, PopoverModel& model, UpdateM
 }
 
 bool PopoverWindow::isLoaded() const {
-    return view_->status() == QQuickView::Ready && view_->rootObject() != nullptr;
+    return qmlViewLoaded(*view_);
 }
 
 QString PopoverWindow::errors() const {
-    QString out;
-    for (const QQmlError& e : view_->errors()) {
-        out += e.toString() + QLatin1Char('\n');
-    }
-    return out;
+    return qmlViewErrors(*view_);
 }
 
 void PopoverWindow::toggle(const QRect& iconGeometry) {

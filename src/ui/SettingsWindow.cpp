@@ -1,10 +1,10 @@
 #include "ui/SettingsWindow.h"
 
 #include "ui/PopoverRules.h"
+#include "ui/QmlViewStatus.h"
 
 #include <QGuiApplication>
 #include <QQmlContext>
-#include <QQmlError>
 #include <QScreen>
 
 namespace qz::ui {
@@ -25,15 +25,11 @@ SettingsWindow::SettingsWindow(BrandPalette& palette, SettingsModel& settings, U
 }
 
 bool SettingsWindow::isLoaded() const {
-    return view_->status() == QQuickView::Ready && view_->rootObject() != nullptr;
+    return qmlViewLoaded(*view_);
 }
 
 QString SettingsWindow::errors() const {
-    QString out;
-    for (const QQmlError& e : view_->errors()) {
-        out += e.toString() + QLatin1Char('\n');
-    }
-    return out;
+    return qmlViewErrors(*view_);
 }
 
 void SettingsWindow::open() {

@@ -1,10 +1,11 @@
 #include "ui/SwitchHudView.h"
 
+#include "ui/QmlViewStatus.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPainterPath>
 #include <QQmlContext>
-#include <QQmlError>
 #include <QQuickItem>
 #include <QScreen>
 #include <QTimer>
@@ -56,15 +57,11 @@ SwitchHudView::SwitchHudView(BrandPalette& palette) : view_(std::make_unique<QQu
 SwitchHudView::~SwitchHudView() = default;
 
 bool SwitchHudView::isLoaded() const {
-    return view_->status() == QQuickView::Ready && view_->rootObject() != nullptr;
+    return qmlViewLoaded(*view_);
 }
 
 QString SwitchHudView::errors() const {
-    QString out;
-    for (const QQmlError& e : view_->errors()) {
-        out += e.toString() + QLatin1Char('\n');
-    }
-    return out;
+    return qmlViewErrors(*view_);
 }
 
 void SwitchHudView::update(const SwitchHudState& state) {
