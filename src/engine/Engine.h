@@ -156,11 +156,12 @@ class Engine {
     platform::Timer muteRelease_;
     std::uint64_t muteJob_ = 0; // names the replacement that muted the engine last
     double lastKeystrokeAt_ = 0;
-    bool wordStartMissed_ = false;   // the current word began while we were typing
-    bool replacementDone_ = false;   // the muting replacement has been typed completely
-    bool manualReadPending_ = false; // a manual conversion waits for the selection read
-    bool keysHeld_ = false;          // the hook holds the user's keys until it is typed
-    std::uint64_t focusChanges_ = 0; // clicks and application switches so far
+    bool wordStartMissed_ = false;       // the current word began while we were typing
+    bool replacementDone_ = false;       // the muting replacement has been typed completely
+    bool replacementToCyrillic_ = false; // the muting replacement's direction
+    bool manualReadPending_ = false;     // a manual conversion waits for the selection read
+    bool keysHeld_ = false;              // the hook holds the user's keys until it is typed
+    std::uint64_t focusChanges_ = 0;     // clicks and application switches so far
     platform::LifetimeToken lifetime_;
 };
 

@@ -1,3 +1,4 @@
+#include "detection/Keymap.h"
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
 #include "layouts/SecureInputPolicy.h"
@@ -30,6 +31,15 @@ bool isCaretJump(platform::KeyCode keyCode) {
         }
     }
     return false;
+}
+
+// Esc and Delete leave the caret where it is.
+bool movesCaret(platform::KeyCode keyCode) {
+    return isCaretJump(keyCode) && keyCode != Key::escape && keyCode != Key::forwardDelete;
+}
+
+bool typedOnOldLayout(const std::string& chars, bool toCyrillic) {
+    return toCyrillic ? text::hasLatinLetter(chars) : text::hasCyrillic(chars);
 }
 
 const char* boundaryCharacter(platform::KeyCode keyCode) {
@@ -66,14 +76,33 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
         (flags & kResetModifiers) == 0 && !isCaretJump(keyCode) && keyCode != Key::deleteBackward &&
         (boundary != nullptr || (!chars.empty() && !text::hasControlCharacter(chars)));
     // Typed before the replacement started: it is moved behind the new word, in order.
+    // Letters that got through before the layout switched are read on the new layout, as
+    // the keys held during a replacement are.
+    const std::string ahead = boundary != nullptr ? std::string(boundary)
+                              : typedOnOldLayout(chars, replacementToCyrillic_)
+                                  ? detection::Keymap::convert(chars, replacementToCyrillic_)
+                                  : chars;
     if (typesText && keyCode != Key::returnKey && keyCode != Key::keypadEnter &&
-        s_.replacer.noteTypedAhead(boundary != nullptr ? std::string(boundary) : chars)) {
+        s_.replacer.noteTypedAhead(ahead)) {
         if (boundary != nullptr) {
             buffer_.boundary(boundary);
         } else {
-            buffer_.append(chars);
+            buffer_.append(ahead);
         }
         return;
+    }
+    if (!replacementDone_) {
+        // A Backspace typed before the replacement started is taken back behind it.
+        if (keyCode == Key::deleteBackward && (flags & kResetModifiers) == 0 &&
+            s_.replacer.noteErasedAhead()) {
+            buffer_.backspace();
+            return;
+        }
+        // A key that moved the caret (or a shortcut) before the replacement started: the
+        // word is no longer before the caret, so a replacement still waiting types nothing.
+        if (movesCaret(keyCode) || (flags & kResetModifiers) != 0) {
+            s_.replacer.cancelPending();
+        }
     }
     // Input that could not be held (remote desktops, on-screen keyboards) while the
     // replacement was being typed: where it landed is unknown, so it is left as typed.

@@ -46,6 +46,7 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
     int deleteCount = static_cast<int>(text::graphemeCount(word));
 
     enterMutedHoldingKeys();
+    replacementToCyrillic_ = toCyrillic;
     buffer_.applyConvertedLast(converted);
     s_.layout.selectLayout(toCyrillic);
 

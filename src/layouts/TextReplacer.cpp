@@ -55,57 +55,67 @@ void TextReplacer::replace(int deleteCount, std::string text, std::optional<Trai
     }
     {
         const std::lock_guard lock(typedAheadMutex_);
-        typedAhead_.clear();
+        typedAhead_ = {};
         acceptingTypedAhead_ = true;
     }
     const std::uint64_t generation = cancelGeneration_.load();
     s_.synthQueue.async([this, deleteCount, text = std::move(text), then, generation,
                          completion = std::move(completion),
                          cancelled = std::move(cancelled)]() mutable {
-        if (cancelGeneration_.load() != generation) {
+        const auto giveUp = [&](const std::string& line) {
             takeTypedAhead();
-            qzLog("synth: замена отменена: курсор сдвинулся до её начала");
+            qzLog(line);
             complete(std::move(cancelled));
             complete(std::move(completion));
+        };
+        if (cancelGeneration_.load() != generation) {
+            giveUp("synth: замена отменена: курсор сдвинулся до её начала");
             return;
         }
         if (!s_.policy.canWrite()) {
-            takeTypedAhead();
-            qzLog("synth: заблокировано SecureInputPolicy");
-            complete(std::move(cancelled));
-            complete(std::move(completion));
+            giveUp("synth: заблокировано SecureInputPolicy");
             return;
         }
         if (!s_.keyboard.beginJob()) {
-            takeTypedAhead();
-            qzLog("synth: набор не начат, замена пропущена");
+            giveUp("synth: набор не начат, замена пропущена");
+            return;
+        }
+        // Ends the job (releasing whatever it pressed) on every way out.
+        const JobScope job{s_.keyboard};
+        // Starting the job brought in every key the user got through before it: one that
+        // moved the caret has cancelled the replacement meanwhile.
+        if (cancelGeneration_.load() != generation) {
+            giveUp("synth: замена отменена: курсор сдвинулся до её начала");
+            return;
+        }
+        // What the user typed after the word before we could start sits between the word
+        // and the caret: it is erased too and typed again after the new word. Backspaces
+        // that went further took back the end of the word's text: that much less is erased,
+        // and as much taken back after the new word.
+        const TypedAhead ahead = takeTypedAhead();
+        if (ahead.erased > 0 && ahead.erased >= deleteCount) {
+            qzLog("synth: слово стёрто до начала замены, замена пропущена");
             complete(std::move(cancelled));
             complete(std::move(completion));
             return;
         }
-        {
-            // Ends the job (releasing whatever it pressed) on every way out.
-            const JobScope job{s_.keyboard};
-            // What the user typed after the word before we could start sits between the
-            // word and the caret: it is erased too and typed again after the new word.
-            const std::string typedAhead = takeTypedAhead();
-            deleteCount += static_cast<int>(text::graphemeCount(typedAhead));
-            if (!then) {
-                text += typedAhead;
-            }
-            // One batch, no pauses: the server then handles all of it before the user's
-            // next key, and the applications checked take it in at this speed.
-            for (int i = 0; i < deleteCount; ++i) {
-                s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
-                s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
-            }
-            typeUnicode(text);
-            if (then) {
-                s_.keyboard.postKey(then->keyCode, true, then->flags);
-                s_.keyboard.postKey(then->keyCode, false, then->flags);
-                typeUnicode(typedAhead);
-            }
+        deleteCount += static_cast<int>(text::graphemeCount(ahead.text)) - ahead.erased;
+        // One batch, no pauses: the server then handles all of it before the user's next
+        // key, and the applications checked take it in at this speed.
+        for (int i = 0; i < deleteCount; ++i) {
+            s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
+            s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
         }
+        typeUnicode(text);
+        if (then) {
+            s_.keyboard.postKey(then->keyCode, true, then->flags);
+            s_.keyboard.postKey(then->keyCode, false, then->flags);
+        }
+        for (int i = 0; i < ahead.erased; ++i) {
+            s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
+            s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
+        }
+        typeUnicode(ahead.text);
         complete(std::move(completion));
     });
 }
@@ -119,11 +129,24 @@ bool TextReplacer::noteTypedAhead(const std::string& chars) {
     if (!acceptingTypedAhead_) {
         return false;
     }
-    typedAhead_ += chars;
+    typedAhead_.text += chars;
     return true;
 }
 
-std::string TextReplacer::takeTypedAhead() {
+bool TextReplacer::noteErasedAhead() {
+    const std::lock_guard lock(typedAheadMutex_);
+    if (!acceptingTypedAhead_) {
+        return false;
+    }
+    if (typedAhead_.text.empty()) {
+        ++typedAhead_.erased;
+    } else {
+        typedAhead_.text = std::string(text::withoutLastGrapheme(typedAhead_.text));
+    }
+    return true;
+}
+
+TextReplacer::TypedAhead TextReplacer::takeTypedAhead() {
     const std::lock_guard lock(typedAheadMutex_);
     acceptingTypedAhead_ = false;
     return std::exchange(typedAhead_, {});

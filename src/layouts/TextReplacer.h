@@ -71,6 +71,11 @@ class TextReplacer {
     // and typed again after the replacement, so nothing lands in the middle of it.
     // False when no replacement is waiting: the text then went wherever the caret was.
     bool noteTypedAhead(const std::string& chars);
+    // A Backspace the user typed while a replacement waits to start (main thread): it took
+    // back the last character typed ahead, or else one at the end of the word's text, which
+    // the replacement then erases one fewer of (and takes back after the new word).
+    // False when no replacement is waiting.
+    bool noteErasedAhead();
     // Reads the selected text off the main thread, on the typing queue (so after the
     // replacements queued before it), without pressing any key: the focused selection,
     // then accessibility. Hands it (never empty, with a write-back when one is possible)
@@ -84,11 +89,15 @@ class TextReplacer {
     void typeUnicode(const std::string& text);
     std::optional<platform::SelectionRead> readSelection();
     void complete(Completion completion);
-    std::string takeTypedAhead();
+    struct TypedAhead {
+        std::string text;
+        int erased = 0; // Backspaces beyond the text typed ahead
+    };
+    TypedAhead takeTypedAhead();
 
     TextReplacerServices s_;
     std::mutex typedAheadMutex_;
-    std::string typedAhead_;
+    TypedAhead typedAhead_;
     bool acceptingTypedAhead_ = false;
     std::atomic<std::uint64_t> cancelGeneration_{0};
 };

@@ -307,6 +307,24 @@ TEST_P(KeyRightAfterSpace, LandsBehindTheConvertedWord) {
     EXPECT_EQ(session_->finishApplication(k.thenReturn), k.expected);
 }
 
+// Keys pressed together with Space often reach the server before the engine has decided
+// and the keys are held: they are then in the application already, and the replacement
+// takes them into account.
+TEST_F(Desktop, KeysThatBeatTheHoldAreTakenIntoAccount) {
+    start();
+    for (const char* key : {"BackSpace", "v", "BackSpace", "BackSpace"}) {
+        typist().typeKeys("ghbdtn", 40);
+        typist().key("space", true);
+        typist().tap(key, 1);
+        typist().key("space", false);
+        DesktopSession::settle(300);
+        typist().selectGroup(0);
+        typist().tap("space", 40);
+    }
+    DesktopSession::settle();
+    EXPECT_EQ(session_->finishApplication(true), "привет привет м привет привет \n");
+}
+
 std::string keyName(const ::testing::TestParamInfo<KeyAfterSpace>& info) {
     return info.param.key;
 }

@@ -39,6 +39,10 @@ class SyntheticLedger {
     // the word. Taken once, by the replacement's job; 0 when there is none.
     void noteReplacementTrigger(std::uint64_t serverTime) { trigger_ = serverTime; }
     std::uint64_t takeReplacementTrigger() { return trigger_.exchange(0); }
+    // Key presses the server handled before the keys were held wait, unhandled, in the
+    // hook's queue: the replacement's job lets the hook handle them before it types.
+    void noteKeysWaiting() { keysWaiting_ = true; }
+    bool takeKeysWaiting() { return keysWaiting_.exchange(false); }
 
   private:
     struct Entry {
@@ -54,6 +58,7 @@ class SyntheticLedger {
     std::mutex mutex_;
     std::deque<Entry> entries_;
     std::atomic<std::uint64_t> trigger_{0};
+    std::atomic<bool> keysWaiting_{false};
 };
 
 } // namespace qz::platform::x11

@@ -19,11 +19,17 @@
 namespace qz::platform::x11 {
 namespace {
 
+// Long enough for a busy main thread, short enough that a stuck one costs no more than a
+// slow replacement.
+constexpr double catchUpWait = 0.2;
+
 class Desktop final : public X11Desktop {
   public:
     Desktop(MainQueue& mainQueue, Clock& clock, const std::filesystem::path& resourcesDir)
         : ledger_(clock), session_(mainQueue), hook_(session_, ledger_),
-          keyboard_(ledger_, clock, {}, [this] { return accessibility_.isSecureInputEnabled(); }),
+          keyboard_(
+              ledger_, clock, {}, [this] { return accessibility_.isSecureInputEnabled(); },
+              [this] { session_.waitUntilHandled(catchUpWait); }),
           sources_(session_, &translator_), accessibility_(std::make_unique<ForeignGrabDetector>()),
           clipboard_(mainQueue), workspace_(mainQueue), sound_(resourcesDir) {
         // Before the applications are asked: Qt and Chromium show a password field's role

@@ -141,7 +141,36 @@ void X11InputHook::ungrabPhysicalDevices() {
 bool X11InputHook::holdKeys() {
     // Asked while the engine answers the key that ended the word.
     ledger_.noteReplacementTrigger(lastUserPress_);
-    return handler_ != nullptr && installed_ && hold_->begin();
+    const bool held = handler_ != nullptr && installed_ && hold_->begin();
+    // A key the server handled before the grab took hold has reached the application, and
+    // its raw event waits in our queue behind the one being answered (the grab's round trip
+    // read it in). The replacement must know of it before it types: text typed ahead is
+    // moved behind the new word, a Backspace taken back there, a caret move cancels.
+    if (Display* dpy = session_.display(); dpy != nullptr && keyPressQueued(dpy)) {
+        ledger_.noteKeysWaiting();
+    }
+    return held;
+}
+
+bool X11InputHook::keyPressQueued(Display* dpy) const {
+    // A queued cookie keeps its type until its data is claimed; nothing is taken out.
+    struct Scan {
+        int opcode;
+        bool found;
+    } scan{xiOpcode_, false};
+    XEvent unused;
+    XCheckIfEvent(
+        dpy, &unused,
+        [](Display*, XEvent* event, XPointer arg) -> Bool {
+            auto* s = reinterpret_cast<Scan*>(arg);
+            if (event->type == GenericEvent && event->xcookie.extension == s->opcode &&
+                event->xcookie.evtype == XI_RawKeyPress) {
+                s->found = true;
+            }
+            return False;
+        },
+        reinterpret_cast<XPointer>(&scan));
+    return scan.found;
 }
 
 void X11InputHook::releaseHeldKeys() {

@@ -59,6 +59,8 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
 
     KeyHold::Port holdPort();
     bool grabPhysicalDevices();
+    // Whether a raw key press waits in the connection's queue.
+    bool keyPressQueued(Display* dpy) const;
     void ungrabPhysicalDevices();
     // gone: devices removed or disabled; came: one was added, enabled or attached.
     void devicesChanged(const std::vector<int>& gone, bool came);

@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <future>
 
 namespace qz::platform::x11 {
 namespace {
@@ -134,6 +135,17 @@ void X11Session::drainSoon() {
         drainPosted_ = false;
         onReadable();
     }));
+}
+
+void X11Session::waitUntilHandled(double timeoutSeconds) {
+    auto handled = std::make_shared<std::promise<void>>();
+    auto done = handled->get_future();
+    // A task the guard drops (the session is gone) breaks the promise: no wait then.
+    mainQueue_.post(lifetime_.guard([this, handled] {
+        onReadable();
+        handled->set_value();
+    }));
+    done.wait_for(std::chrono::duration<double>(timeoutSeconds));
 }
 
 void X11Session::onReadable() {

@@ -53,6 +53,9 @@ class X11Session {
     // Handles events Xlib already read during a round trip made outside the event
     // handler (they would otherwise wait for the next data on the socket).
     void drainSoon();
+    // From another thread: waits, at most the timeout, until the main thread has handled
+    // every event this connection had read by now.
+    void waitUntilHandled(double timeoutSeconds);
     platform::MainQueue& mainQueue() { return mainQueue_; }
 
   private:

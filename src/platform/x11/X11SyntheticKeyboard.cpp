@@ -33,9 +33,10 @@ bool isDown(const char keys[32], unsigned keycode) {
 } // namespace
 
 X11SyntheticKeyboard::X11SyntheticKeyboard(SyntheticLedger& ledger, platform::Clock& clock,
-                                           std::string displayName, GrabCheck keyboardGrabbed)
+                                           std::string displayName, GrabCheck keyboardGrabbed,
+                                           CatchUp catchUp)
     : ledger_(ledger), clock_(clock), displayName_(std::move(displayName)),
-      keyboardGrabbed_(std::move(keyboardGrabbed)) {}
+      keyboardGrabbed_(std::move(keyboardGrabbed)), catchUp_(std::move(catchUp)) {}
 
 X11SyntheticKeyboard::~X11SyntheticKeyboard() {
     if (inJob_) {
@@ -136,6 +137,10 @@ bool X11SyntheticKeyboard::beginJob() {
     if (keyboardGrabbed_ && keyboardGrabbed_()) {
         qzLog("synth: клавиатура захвачена другой программой");
         return false;
+    }
+    // Keys that reached the application before the hold are known to the engine first.
+    if (ledger_.takeKeysWaiting() && catchUp_) {
+        catchUp_();
     }
     // A click after the word's last key put the caret elsewhere: typing there would
     // cut other text in two.

@@ -40,9 +40,14 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     // one probe (cached briefly) with the secure-input check, so a job probes once.
     using GrabCheck = std::function<bool()>;
 
+    // Has the input hook handle the key events waiting for it (see SyntheticLedger); returns
+    // when it has, or after a short while.
+    using CatchUp = std::function<void()>;
+
     // An empty display name means $DISPLAY.
     X11SyntheticKeyboard(SyntheticLedger& ledger, platform::Clock& clock,
-                         std::string displayName = {}, GrabCheck keyboardGrabbed = {});
+                         std::string displayName = {}, GrabCheck keyboardGrabbed = {},
+                         CatchUp catchUp = {});
     ~X11SyntheticKeyboard() override;
 
     bool beginJob() override;
@@ -76,6 +81,7 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     platform::Clock& clock_;
     std::string displayName_;
     GrabCheck keyboardGrabbed_;
+    CatchUp catchUp_;
     std::unique_ptr<X11Display> display_;
     XkbServerKeymap serverKeymap_;
     std::unique_ptr<XkbCharacterKeys> keys_;
