@@ -106,13 +106,13 @@ std::string DesktopSession::log() const {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool DesktopSession::waitForLog(const std::string& text, int timeoutMs) const {
+bool DesktopSession::waitForLog(const std::string& text, int timeoutMs, int pollMs) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (log().find(text) != std::string::npos) {
             return true;
         }
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
     return false;
 }

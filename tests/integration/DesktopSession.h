@@ -34,7 +34,7 @@ class DesktopSession {
     Typist& typist() { return *typist_; }
     XvfbSession& x() { return x_; }
     std::string log() const;
-    bool waitForLog(const std::string& text, int timeoutMs = 10000) const;
+    bool waitForLog(const std::string& text, int timeoutMs = 10000, int pollMs = 50) const;
     // Waits until the active window has this WM_CLASS class.
     bool waitForActiveClass(const std::string& windowClass, int timeoutMs = 10000);
     // Lets the program and the application settle after typing.

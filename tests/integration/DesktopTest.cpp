@@ -299,7 +299,9 @@ TEST_P(KeyRightAfterSpace, LandsBehindTheConvertedWord) {
     start();
     typist().typeKeys("ghbdtn", 40);
     typist().key("space", true);
-    DesktopSession::settle(10);
+    // Once the engine has decided: a key before that may reach the application first
+    // (KeysThatBeatTheHoldAreTakenIntoAccount).
+    ASSERT_TRUE(session_->waitForLog("auto: «ghbdtn» → «привет»", 3000, 1));
     typist().tap(k.key, 10);
     typist().key("space", false);
     typist().typeKeys(k.thenUsKeys, 40);
