@@ -89,6 +89,7 @@ bool X11Session::connect() {
     }
     XkbSelectEvents(dpy, XkbUseCoreKbd, kXkbEvents, kXkbEvents);
     XkbSelectEventDetails(dpy, XkbUseCoreKbd, XkbStateNotify, kStateDetails, kStateDetails);
+    keymapFingerprint_.clear(); // a new connection fetches afresh
     if (!reloadKeymap()) {
         return fail("раскладка не читается");
     }
@@ -221,6 +222,12 @@ void X11Session::applyMasks(const Masks& masks, unsigned effectiveMods) {
 }
 
 bool X11Session::reloadKeymap() {
+    // A switch between keyboards that share one keymap is announced as a new keyboard too
+    // (each time the user's keys and our typed ones alternate): nothing to fetch then.
+    std::string fingerprint = XkbServerKeymap::fingerprint(display_->get());
+    if (keymap_ && !fingerprint.empty() && fingerprint == keymapFingerprint_) {
+        return false;
+    }
     auto fetched = serverKeymap_.fetch(display_->get());
     if (!fetched.keymap) {
         qzLog("x11: не удалось получить раскладку сервера");
@@ -232,6 +239,7 @@ bool X11Session::reloadKeymap() {
     }
     state_ = std::move(state);
     keymap_ = std::move(fetched.keymap);
+    keymapFingerprint_ = std::move(fingerprint);
     rulesNames_ = std::move(fetched.names);
     // The tracked state carries over; the server's events keep it current.
     applyMasks(masks_, mods_);

@@ -79,6 +79,7 @@ class X11Session {
     std::unique_ptr<platform::FdWatch> watch_;
     XkbServerKeymap serverKeymap_;
     XkbKeymapPtr keymap_;
+    std::string keymapFingerprint_; // of the mapping keymap_ was made from
     XkbStatePtr state_;
     Masks masks_;
     unsigned mods_ = 0;

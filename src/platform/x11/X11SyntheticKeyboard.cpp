@@ -127,9 +127,17 @@ bool X11SyntheticKeyboard::beginJob() {
     restoreSpares();
     drainEvents();
     if (keymapStale_ || !keys_) {
-        auto fetched = serverKeymap_.fetch(display_->get());
-        keys_ = std::make_unique<XkbCharacterKeys>(fetched.keymap);
-        keymapStale_ = !fetched.keymap;
+        // Our keys and the user's come from different keyboards, and each switch between
+        // them is announced as a new keyboard: the slow fetch only when the mapping changed.
+        std::string fingerprint = XkbServerKeymap::fingerprint(display_->get());
+        if (keys_ && !fingerprint.empty() && fingerprint == keymapFingerprint_) {
+            keymapStale_ = false;
+        } else {
+            auto fetched = serverKeymap_.fetch(display_->get());
+            keys_ = std::make_unique<XkbCharacterKeys>(fetched.keymap);
+            keymapStale_ = !fetched.keymap;
+            keymapFingerprint_ = fetched.keymap ? std::move(fingerprint) : std::string();
+        }
     }
     // No waiting for the trigger key's release, and no grab held across a round trip:
     // every pause lets the user's next key land inside the replacement, and a probe that

@@ -86,6 +86,7 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     XkbServerKeymap serverKeymap_;
     std::unique_ptr<XkbCharacterKeys> keys_;
     bool keymapStale_ = true;
+    std::string keymapFingerprint_; // of the mapping keys_ was made from
     int xkbEventBase_ = -1;
     int xiOpcode_ = -1;
 

@@ -32,6 +32,12 @@ class XkbServerKeymap {
     };
     Fetched fetch(Display* display);
 
+    // A quick summary of the core keyboard's mapping: the keysyms of every key as the core
+    // protocol shows them (both groups), the modifier map and the rules names. The server
+    // announces a switch between keyboards as a new keyboard; when they share one keymap the
+    // summary stays the same, and the slow fetch can be skipped. Empty when not readable.
+    static std::string fingerprint(Display* display);
+
     xkb_context* context() const { return context_.get(); }
 
   private:
