@@ -415,7 +415,8 @@ TEST_F(Desktop, DoubleShiftInATerminalNeverInterruptsTheRunningProgram) {
     typist().typeKeys("ghbdtn");
     typist().tap("Shift_L");
     typist().tap("Shift_L");
-    ASSERT_TRUE(session_->waitForLog("manual(word): «ghbdtn» → «привет»")); // control
+    ASSERT_TRUE(session_->waitForLog("manual(word): «ghbdtn» → «привет»")) // control
+        << session_->log();
     DesktopSession::settle();
     typist().tap("Return");
     // No word now: the selection path, which may not press Control+C here.
