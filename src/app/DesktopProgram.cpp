@@ -360,13 +360,14 @@ void DesktopProgram::stop() {
     settings_->onChange = nullptr;
     settings_->onDockPolicyChanged = nullptr;
     configWatch_.reset();
+    // Views before the models their bindings read.
     settingsWindow_.reset();
     settingsModel_.reset();
+    popover_.reset();
+    popoverModel_.reset();
     updateModel_.reset();
     // Before the engine it asks about typing pauses; a transfer under way ends first.
     updater_.reset();
-    popover_.reset();
-    popoverModel_.reset();
     statusIcon_.reset();
     tray_.reset();
     engine::Engine::installShared(nullptr);
