@@ -76,20 +76,21 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
         (flags & kResetModifiers) == 0 && !isCaretJump(keyCode) && keyCode != Key::deleteBackward &&
         (boundary != nullptr || (!chars.empty() && !text::hasControlCharacter(chars)));
     // Typed before the replacement started: it is moved behind the new word, in order.
-    // Letters that got through before the layout switched are read on the new layout, as
-    // the keys held during a replacement are.
-    const std::string ahead = boundary != nullptr ? std::string(boundary)
-                              : typedOnOldLayout(chars, replacementToCyrillic_)
-                                  ? detection::Keymap::convert(chars, replacementToCyrillic_)
-                                  : chars;
-    if (typesText && keyCode != Key::returnKey && keyCode != Key::keypadEnter &&
-        s_.replacer.noteTypedAhead(ahead)) {
-        if (boundary != nullptr) {
-            buffer_.boundary(boundary);
-        } else {
-            buffer_.append(ahead);
+    if (typesText && keyCode != Key::returnKey && keyCode != Key::keypadEnter) {
+        // Letters that got through before the layout switched are read on the new layout,
+        // as the keys held during a replacement are.
+        const std::string ahead = boundary != nullptr ? std::string(boundary)
+                                  : typedOnOldLayout(chars, replacementToCyrillic_)
+                                      ? detection::Keymap::convert(chars, replacementToCyrillic_)
+                                      : chars;
+        if (s_.replacer.noteTypedAhead(ahead)) {
+            if (boundary != nullptr) {
+                buffer_.boundary(boundary);
+            } else {
+                buffer_.append(ahead);
+            }
+            return;
         }
-        return;
     }
     if (!replacementDone_) {
         // A Backspace typed before the replacement started is taken back behind it.

@@ -94,27 +94,19 @@ void TextReplacer::replace(int deleteCount, std::string text, std::optional<Trai
         // and as much taken back after the new word.
         const TypedAhead ahead = takeTypedAhead();
         if (ahead.erased > 0 && ahead.erased >= deleteCount) {
-            qzLog("synth: слово стёрто до начала замены, замена пропущена");
-            complete(std::move(cancelled));
-            complete(std::move(completion));
+            giveUp("synth: слово стёрто до начала замены, замена пропущена");
             return;
         }
-        deleteCount += static_cast<int>(text::graphemeCount(ahead.text)) - ahead.erased;
         // One batch, no pauses: the server then handles all of it before the user's next
         // key, and the applications checked take it in at this speed.
-        for (int i = 0; i < deleteCount; ++i) {
-            s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
-            s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
-        }
+        eraseBackward(deleteCount + static_cast<int>(text::graphemeCount(ahead.text)) -
+                      ahead.erased);
         typeUnicode(text);
         if (then) {
             s_.keyboard.postKey(then->keyCode, true, then->flags);
             s_.keyboard.postKey(then->keyCode, false, then->flags);
         }
-        for (int i = 0; i < ahead.erased; ++i) {
-            s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
-            s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
-        }
+        eraseBackward(ahead.erased);
         typeUnicode(ahead.text);
         complete(std::move(completion));
     });
@@ -212,6 +204,13 @@ void TextReplacer::replaceSelection(std::string text, WriteBack writeBack, Compl
         }
         complete(std::move(completion));
     });
+}
+
+void TextReplacer::eraseBackward(int count) {
+    for (int i = 0; i < count; ++i) {
+        s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
+        s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
+    }
 }
 
 void TextReplacer::typeUnicode(const std::string& text) {

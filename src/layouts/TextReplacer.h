@@ -87,6 +87,7 @@ class TextReplacer {
 
   private:
     void typeUnicode(const std::string& text);
+    void eraseBackward(int count);
     std::optional<platform::SelectionRead> readSelection();
     void complete(Completion completion);
     struct TypedAhead {
