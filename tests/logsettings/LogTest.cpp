@@ -6,6 +6,7 @@
 #include "log/RotatingLogFile.h"
 #include "platform/ThreadSerialQueue.h"
 
+#include <chrono>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <memory>
@@ -43,9 +44,11 @@ TEST(LogLine, IsStampedWithTheLocalTimeOfTheCall) {
         // Far from UTC, so a line stamped in UTC would be hours off.
         ScopedEnv tz("TZ", "QZT-14");
         ::tzset();
-        before = std::time(nullptr);
+        // The same clock the stamp reads: time() uses a coarse clock that can
+        // still show the previous second.
+        before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         line = formatLogLine("проверка");
-        after = std::time(nullptr);
+        after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
         ASSERT_NE(::strptime(line.c_str() + 1, "%Y-%m-%d %H:%M:%S", &parsed), nullptr) << line;
         parsed.tm_isdst = -1;
         stamped = std::mktime(&parsed);
