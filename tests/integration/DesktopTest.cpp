@@ -306,7 +306,7 @@ TEST_P(KeyRightAfterSpace, LandsBehindTheConvertedWord) {
     typist().key("space", false);
     typist().typeKeys(k.thenUsKeys, 40);
     DesktopSession::settle();
-    EXPECT_EQ(session_->finishApplication(k.thenReturn), k.expected);
+    EXPECT_EQ(session_->finishApplication(k.thenReturn), k.expected) << session_->log();
 }
 
 // Keys pressed together with Space often reach the server before the engine has decided
