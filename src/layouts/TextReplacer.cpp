@@ -4,6 +4,7 @@
 #include "log/Log.h"
 #include "text/UnicodeText.h"
 
+#include <optional>
 #include <utility>
 
 namespace qz::layouts {
@@ -62,7 +63,11 @@ void TextReplacer::replace(int deleteCount, std::string text, std::optional<Trai
     s_.synthQueue.async([this, deleteCount, text = std::move(text), then, generation,
                          completion = std::move(completion),
                          cancelled = std::move(cancelled)]() mutable {
+        // Ended before any completion is posted: a completion lets the held keys go, and the
+        // job's events, buffered until its end, must reach the server first.
+        std::optional<JobScope> job;
         const auto giveUp = [&](const std::string& line) {
+            job.reset();
             takeTypedAhead();
             qzLog(line);
             complete(std::move(cancelled));
@@ -81,7 +86,7 @@ void TextReplacer::replace(int deleteCount, std::string text, std::optional<Trai
             return;
         }
         // Ends the job (releasing whatever it pressed) on every way out.
-        const JobScope job{s_.keyboard};
+        job.emplace(s_.keyboard);
         // Starting the job brought in every key the user got through before it: one that
         // moved the caret has cancelled the replacement meanwhile.
         if (cancelGeneration_.load() != generation) {
@@ -108,6 +113,7 @@ void TextReplacer::replace(int deleteCount, std::string text, std::optional<Trai
         }
         eraseBackward(ahead.erased);
         typeUnicode(ahead.text);
+        job.reset();
         complete(std::move(completion));
     });
 }
