@@ -43,6 +43,35 @@ Events operator+(Events a, const Events& b) {
     return a;
 }
 
+// The main thread's queue, noting whether a typing job was open at each post.
+class JobWatchingMainQueue : public platform::MainQueue {
+  public:
+    JobWatchingMainQueue(platform::MainQueue& inner, const fakes::FakeSyntheticKeyboard& keyboard)
+        : inner_(inner), keyboard_(keyboard) {}
+    void post(Task task) override {
+        postedInJob.push_back(keyboard_.jobsBegun != keyboard_.jobsEnded);
+        inner_.post(std::move(task));
+    }
+    std::shared_ptr<platform::ScheduledTask> postAfter(double delay, Task task) override {
+        return inner_.postAfter(delay, std::move(task));
+    }
+    std::shared_ptr<platform::ScheduledTask> postRepeating(double period, Task task) override {
+        return inner_.postRepeating(period, std::move(task));
+    }
+    std::unique_ptr<platform::FdWatch> watchReadable(int fd, Task onReadable,
+                                                     Buffered alreadyRead) override {
+        return inner_.watchReadable(fd, std::move(onReadable), std::move(alreadyRead));
+    }
+    void runSync(const Task& task) override { inner_.runSync(task); }
+    bool isMainThread() const override { return inner_.isMainThread(); }
+
+    std::vector<bool> postedInJob;
+
+  private:
+    platform::MainQueue& inner_;
+    const fakes::FakeSyntheticKeyboard& keyboard_;
+};
+
 class TextReplacerTest : public ::testing::Test {
   protected:
     TextReplacerTest() {
@@ -103,6 +132,27 @@ TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacementInOneBatch) {
     time.settle();
     EXPECT_EQ(keyboard.events, typed({"b"})); // nothing to erase: no Backspace
     EXPECT_EQ(field.text(), "ab");
+}
+
+// The completion lets the held keys go: the job's keys, sent when it ends, must be out first.
+TEST_F(TextReplacerTest, CompletionsArePostedOnlyOnceTheJobHasEnded) {
+    JobWatchingMainQueue watching{time.mainQueue, keyboard};
+    TextReplacer watched{{keyboard, time.synthQueue, watching, time.clock, policy, accessibility,
+                          clipboard, nullptr}};
+    field.setText("ghbdtn");
+    watched.replace(6, "привет", false, counting());
+    time.settle();
+    ASSERT_EQ(field.text(), "привет");
+
+    // Given up after the job began: the typed-ahead text erased the word.
+    field.setText("ghbdtn");
+    watched.replace(2, "пр", std::nullopt, counting(), counting());
+    ASSERT_TRUE(watched.noteErasedAhead());
+    ASSERT_TRUE(watched.noteErasedAhead());
+    time.settle();
+
+    EXPECT_EQ(completions, 3);
+    EXPECT_EQ(watching.postedInJob, (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(TextReplacerTest, EmptyJobPostsNothingButStillCompletesLater) {
