@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace qz::platform::x11 {
 
@@ -43,6 +44,16 @@ class SyntheticLedger {
     // hook's queue: the replacement's job lets the hook handle them before it types.
     void noteKeysWaiting() { keysWaiting_ = true; }
     bool takeKeysWaiting() { return keysWaiting_.exchange(false); }
+    // A layout (group) the main thread has locked and the server has not yet confirmed
+    // (the layouts' side). The replacement that follows must type in it, and its job asks
+    // the server on a connection of its own, which may be answered before that lock.
+    void noteGroupRequested(std::optional<unsigned> group) {
+        requestedGroup_ = group ? int(*group) : -1;
+    }
+    std::optional<unsigned> requestedGroup() const {
+        const int group = requestedGroup_;
+        return group < 0 ? std::nullopt : std::optional<unsigned>(static_cast<unsigned>(group));
+    }
 
   private:
     struct Entry {
@@ -59,6 +70,7 @@ class SyntheticLedger {
     std::deque<Entry> entries_;
     std::atomic<std::uint64_t> trigger_{0};
     std::atomic<bool> keysWaiting_{false};
+    std::atomic<int> requestedGroup_{-1};
 };
 
 } // namespace qz::platform::x11

@@ -30,8 +30,9 @@ class Desktop final : public X11Desktop {
           keyboard_(
               ledger_, clock, {}, [this] { return accessibility_.isSecureInputEnabled(); },
               [this] { session_.waitUntilHandled(catchUpWait); }),
-          sources_(session_, &translator_), accessibility_(std::make_unique<ForeignGrabDetector>()),
-          clipboard_(mainQueue), workspace_(mainQueue), sound_(resourcesDir) {
+          sources_(session_, &translator_, &ledger_),
+          accessibility_(std::make_unique<ForeignGrabDetector>()), clipboard_(mainQueue),
+          workspace_(mainQueue), sound_(resourcesDir) {
         // Before the applications are asked: Qt and Chromium show a password field's role
         // only while the desktop's accessibility is on.
         accessibilitySwitch_.enable();

@@ -1,6 +1,7 @@
 #include "platform/x11/X11InputSources.h"
 
 #include "log/Log.h"
+#include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/XkbKeyTranslator.h"
 #include "platform/x11/XkbLayouts.h"
 
@@ -9,8 +10,9 @@
 
 namespace qz::platform::x11 {
 
-X11InputSources::X11InputSources(X11Session& session, XkbKeyTranslator* translator)
-    : session_(session), translator_(translator) {
+X11InputSources::X11InputSources(X11Session& session, XkbKeyTranslator* translator,
+                                 SyntheticLedger* ledger)
+    : session_(session), translator_(translator), ledger_(ledger) {
     session_.addListener(this);
     if (session_.isConnected()) {
         onKeymapReloaded();
@@ -56,7 +58,7 @@ int X11InputSources::select(const std::string& id) {
         }
         XFlush(session_.display());
         if (group != session_.lockedGroup()) {
-            selectedGroup_ = group;
+            setSelectedGroup(group);
         }
         return 0;
     }
@@ -79,11 +81,11 @@ void X11InputSources::setChangeObserver(std::function<void()> observer) {
 }
 
 void X11InputSources::onConnected() {
-    selectedGroup_.reset();
+    setSelectedGroup(std::nullopt);
 }
 
 void X11InputSources::onDisconnected() {
-    selectedGroup_.reset();
+    setSelectedGroup(std::nullopt);
     sources_.clear();
     fingerprint_.clear();
 }
@@ -116,8 +118,15 @@ void X11InputSources::onKeymapReloaded() {
 }
 
 void X11InputSources::onGroupChanged() {
-    selectedGroup_.reset();
+    setSelectedGroup(std::nullopt);
     changed();
+}
+
+void X11InputSources::setSelectedGroup(std::optional<unsigned> group) {
+    selectedGroup_ = group;
+    if (ledger_ != nullptr) {
+        ledger_->noteGroupRequested(group);
+    }
 }
 
 void X11InputSources::changed() {

@@ -15,13 +15,16 @@
 
 namespace qz::platform::x11 {
 
+class SyntheticLedger;
 class XkbKeyTranslator;
 
 class X11InputSources : public platform::InputSources, private X11SessionListener {
   public:
     // The translator, when given, is kept on the server's keymap (before the observer
-    // hears of a change).
-    explicit X11InputSources(X11Session& session, XkbKeyTranslator* translator = nullptr);
+    // hears of a change); the ledger, when given, knows of a group selected and not yet
+    // confirmed.
+    explicit X11InputSources(X11Session& session, XkbKeyTranslator* translator = nullptr,
+                             SyntheticLedger* ledger = nullptr);
     ~X11InputSources() override;
 
     std::vector<platform::InputSource> enabledKeyboardSources() override;
@@ -42,9 +45,11 @@ class X11InputSources : public platform::InputSources, private X11SessionListene
     void onGroupChanged() override;
     bool ensureConnected();
     void changed();
+    void setSelectedGroup(std::optional<unsigned> group);
 
     X11Session& session_;
     XkbKeyTranslator* translator_;
+    SyntheticLedger* ledger_;
     std::vector<platform::InputSource> sources_;
     std::string fingerprint_;
     bool everLoaded_ = false;

@@ -2,6 +2,7 @@
 
 #include "log/Log.h"
 #include "platform/x11/KeyCodeMap.h"
+#include "platform/x11/ServerKeyboardQuery.h"
 #include "text/UnicodeText.h"
 
 #include <X11/XKBlib.h>
@@ -25,10 +26,6 @@ constexpr unsigned leftAlt = 64;
 } // namespace XKey
 
 constexpr double barrierWait = 0.3;
-
-bool isDown(const char keys[32], unsigned keycode) {
-    return keycode < 256 && (keys[keycode / 8] & (1 << (keycode % 8))) != 0;
-}
 
 } // namespace
 
@@ -109,14 +106,6 @@ void X11SyntheticKeyboard::noteClick(XEvent& event) {
     XFreeEventData(dpy, &event.xcookie);
 }
 
-bool X11SyntheticKeyboard::clickedSince(std::uint64_t serverTime) {
-    // The round trip brings in every click the server handled before now; the hook
-    // may not have seen it yet, and the application already has.
-    XSync(display_->get(), False);
-    drainEvents();
-    return lastClick_ >= serverTime;
-}
-
 bool X11SyntheticKeyboard::beginJob() {
     if (inJob_) {
         endJob();
@@ -126,19 +115,6 @@ bool X11SyntheticKeyboard::beginJob() {
     }
     restoreSpares();
     drainEvents();
-    if (keymapStale_ || !keys_) {
-        // Our keys and the user's come from different keyboards, and each switch between
-        // them is announced as a new keyboard: the slow fetch only when the mapping changed.
-        std::string fingerprint = XkbServerKeymap::fingerprint(display_->get());
-        if (keys_ && !fingerprint.empty() && fingerprint == keymapFingerprint_) {
-            keymapStale_ = false;
-        } else {
-            auto fetched = serverKeymap_.fetch(display_->get());
-            keys_ = std::make_unique<XkbCharacterKeys>(fetched.keymap);
-            keymapStale_ = !fetched.keymap;
-            keymapFingerprint_ = fetched.keymap ? std::move(fingerprint) : std::string();
-        }
-    }
     // No waiting for the trigger key's release, and no grab held across a round trip:
     // every pause lets the user's next key land inside the replacement, and a probe that
     // holds the keyboard for a round trip takes the key typed meanwhile.
@@ -150,22 +126,58 @@ bool X11SyntheticKeyboard::beginJob() {
     if (ledger_.takeKeysWaiting() && catchUp_) {
         catchUp_();
     }
-    // A click after the word's last key put the caret elsewhere: typing there would
-    // cut other text in two.
+    // Our keys and the user's come from different keyboards, and each switch between them
+    // is announced as a new keyboard: the mapping is compared, and fetched only when changed.
+    const bool keymapAnnounced = keymapStale_ || !keys_;
+    // Asked before the server: once the main thread has seen its lock confirmed, the
+    // server's answer below shows it.
+    const auto requestedGroup = ledger_.requestedGroup();
+    const auto state = queryServerKeyboard(display_->get(), keymapAnnounced);
+    if (!state) {
+        return false;
+    }
+    // That round trip brought in every click the server handled before it; the hook may
+    // not have seen it yet, and the application already has. A click after the word's last
+    // key put the caret elsewhere: typing there would cut other text in two.
+    drainEvents();
     if (const auto trigger = ledger_.takeReplacementTrigger();
-        trigger != 0 && clickedSince(trigger)) {
+        trigger != 0 && lastClick_ >= trigger) {
         qzLog("synth: щелчок мыши после слова — замена отменена");
         return false;
     }
+    if (keymapAnnounced) {
+        refreshKeymap(state->mappingSummary);
+    } else if (keymapStale_) {
+        // Announced within the round trip: asked again, rarely.
+        refreshKeymap(XkbServerKeymap::fingerprint(display_->get()));
+    }
     selectRawKeys(true);
-    releaseKeysDown();
-    readKeyboardState();
+    releaseKeysDown(*state);
+    group_ = state->group;
+    lockedMods_ = state->lockedMods;
+    if (requestedGroup && *requestedGroup != group_) {
+        // The layout the replacement is for, locked on this connection too, so that our
+        // keys read in it whichever lock the server takes first; it stays.
+        XkbLockGroup(display_->get(), XkbUseCoreKbd, *requestedGroup);
+        group_ = *requestedGroup;
+    }
     groupToRestore_.reset();
     lastSent_.reset();
     groupSensitivePending_ = false;
     heldByUs_.clear();
     inJob_ = true;
     return !display_->lost();
+}
+
+void X11SyntheticKeyboard::refreshKeymap(std::string fingerprint) {
+    if (keys_ && !fingerprint.empty() && fingerprint == keymapFingerprint_) {
+        keymapStale_ = false;
+        return;
+    }
+    auto fetched = serverKeymap_.fetch(display_->get());
+    keys_ = std::make_unique<XkbCharacterKeys>(fetched.keymap);
+    keymapStale_ = !fetched.keymap;
+    keymapFingerprint_ = fetched.keymap ? std::move(fingerprint) : std::string();
 }
 
 void X11SyntheticKeyboard::endJob() {
@@ -396,17 +408,23 @@ void X11SyntheticKeyboard::selectRawKeys(bool on) {
     XISelectEvents(display_->get(), display_->root(), &events, 1);
 }
 
-void X11SyntheticKeyboard::releaseKeysDown() {
+void X11SyntheticKeyboard::releaseKeysDown(const ServerKeyboardState& state) {
     // Measured: a key the user still holds stays down on the master (also when a grab
     // holds the keyboard it is on): our press of it is swallowed, and a held Shift
     // capitalises what we type. An XTest release lets go of it on the master even
     // when another device holds it; the user's own release later is then dropped.
-    char keys[32] = {};
-    XQueryKeymap(display_->get(), keys);
+    bool released = false;
     for (unsigned keycode = 8; keycode < 256; ++keycode) {
-        if (isDown(keys, keycode)) {
+        if (state.keyDown(keycode)) {
             sendKey(keycode, false, true);
+            released = true;
         }
+    }
+    // Measured: sent in one batch with the typing, a key tapped during the replacement
+    // went astray (Space held, Left tapped: "привет  " for "привета "); a round trip after
+    // the releases, as before the other queries were folded into one, keeps it in place.
+    if (released) {
+        XSync(display_->get(), False);
     }
 }
 

@@ -30,6 +30,10 @@
 union _XEvent;
 
 namespace qz::platform::x11 {
+struct ServerKeyboardState;
+}
+
+namespace qz::platform::x11 {
 
 class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
   public:
@@ -61,10 +65,10 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     void drainEvents();
     // Keeps the time of a raw click among the events read.
     void noteClick(_XEvent& event);
-    // Whether the user clicked at or after that server time (a round trip).
-    bool clickedSince(std::uint64_t serverTime);
+    // Keeps the keys made from the server's keymap unless its mapping summary changed.
+    void refreshKeymap(std::string fingerprint);
     // Lets go of every key down on the master (held by the user or left by anyone).
-    void releaseKeysDown();
+    void releaseKeysDown(const ServerKeyboardState& state);
     void readKeyboardState();
     void sendKey(unsigned keycode, bool press, bool optional = false);
     void typeCharacter(char32_t c);

@@ -1,6 +1,7 @@
 #include "platform/x11/XkbServerKeymap.h"
 
 #include "log/Log.h"
+#include "platform/x11/ServerKeyboardQuery.h"
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -52,37 +53,8 @@ XkbKeymapPtr XkbServerKeymap::fetchOverXcb(const std::string& displayName) {
 }
 
 std::string XkbServerKeymap::fingerprint(Display* display) {
-    if (display == nullptr) {
-        return {};
-    }
-    int minKeycode = 0;
-    int maxKeycode = 0;
-    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
-    int perKeycode = 0;
-    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(minKeycode),
-                                       maxKeycode - minKeycode + 1, &perKeycode);
-    XModifierKeymap* modifiers = XGetModifierMapping(display);
-    std::string summary;
-    if (syms != nullptr && modifiers != nullptr) {
-        const auto symCount = static_cast<std::size_t>(maxKeycode - minKeycode + 1) *
-                              static_cast<std::size_t>(perKeycode);
-        summary.append(std::to_string(minKeycode) + "-" + std::to_string(maxKeycode) + "x" +
-                       std::to_string(perKeycode) + ":");
-        summary.append(reinterpret_cast<const char*>(syms), symCount * sizeof(KeySym));
-        summary.append(reinterpret_cast<const char*>(modifiers->modifiermap),
-                       static_cast<std::size_t>(8 * modifiers->max_keypermod));
-        if (const auto names = readRulesNames(display)) {
-            summary.append(names->rules + "|" + names->model + "|" + names->layouts + "|" +
-                           names->variants + "|" + names->options);
-        }
-    }
-    if (syms != nullptr) {
-        XFree(syms);
-    }
-    if (modifiers != nullptr) {
-        XFreeModifiermap(modifiers);
-    }
-    return summary;
+    const auto state = queryServerKeyboard(display, true);
+    return state ? state->mappingSummary : std::string();
 }
 
 XkbServerKeymap::Fetched XkbServerKeymap::fetch(Display* display) {

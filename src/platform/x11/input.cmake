@@ -4,6 +4,7 @@ set(QZ_X11_INPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AutorepeatGuard.cpp ${CMAKE_CURRENT_LIST_DIR}/AutorepeatGuard.h
   ${CMAKE_CURRENT_LIST_DIR}/KeyCodeMap.cpp ${CMAKE_CURRENT_LIST_DIR}/KeyCodeMap.h
   ${CMAKE_CURRENT_LIST_DIR}/KeyHold.cpp ${CMAKE_CURRENT_LIST_DIR}/KeyHold.h
+  ${CMAKE_CURRENT_LIST_DIR}/ServerKeyboardQuery.cpp ${CMAKE_CURRENT_LIST_DIR}/ServerKeyboardQuery.h
   ${CMAKE_CURRENT_LIST_DIR}/SyntheticLedger.cpp ${CMAKE_CURRENT_LIST_DIR}/SyntheticLedger.h
   ${CMAKE_CURRENT_LIST_DIR}/X11Display.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Display.h
   ${CMAKE_CURRENT_LIST_DIR}/X11ErrorTrap.cpp ${CMAKE_CURRENT_LIST_DIR}/X11ErrorTrap.h

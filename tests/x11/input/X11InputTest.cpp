@@ -4,7 +4,9 @@
 #include "platform/SteadyClock.h"
 #include "platform/x11/ForeignGrabDetector.h"
 #include "platform/x11/KeyCodeMap.h"
+#include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/SyntheticLedger.h"
+#include "platform/x11/X11Display.h"
 #include "platform/x11/X11InputHook.h"
 #include "platform/x11/X11InputSources.h"
 #include "platform/x11/X11Session.h"
@@ -18,6 +20,10 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+
+// Xlib after gtest: its None macro would rename a gtest type.
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 namespace qz::platform::x11 {
 namespace {
@@ -316,6 +322,49 @@ TEST_F(X11InputTest, SyntheticTypingIsOursAndUsesTheOtherGroup) {
     EXPECT_TRUE(handler.of(Seen::modifiers, false).empty());
     // The group is put back.
     ASSERT_TRUE(waitFor([&] { return session.lockedGroup() == 0; }));
+}
+
+TEST_F(X11InputTest, ServerKeyboardStateIsReadInOneGoAndTheMappingSummaryTellsChanges) {
+    const auto own = X11Display::open(xvfb.display());
+    ASSERT_TRUE(own);
+    Display* dpy = own->get();
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    ASSERT_TRUE(XkbQueryExtension(dpy, &opcode, &event, &error, &major, &minor));
+
+    typist.lockGroup(0);
+    const auto before = queryServerKeyboard(dpy, true);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->mappingSummary.empty());
+    EXPECT_EQ(before->group, 0u);
+    EXPECT_FALSE(before->keyDown(Kc::shift));
+
+    typist.key(Kc::shift, true);
+    typist.lockGroup(1);
+    const auto held = queryServerKeyboard(dpy, false);
+    typist.key(Kc::shift, false);
+    typist.lockGroup(0);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->keyDown(Kc::shift));
+    EXPECT_FALSE(held->keyDown(Kc::a));
+    EXPECT_EQ(held->group, 1u);
+    EXPECT_TRUE(held->mappingSummary.empty()) << "not asked for";
+
+    // Another keyboard with the same keymap (XTest's after the typist's): same summary.
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("a", true); }));
+    EXPECT_EQ(queryServerKeyboard(dpy, true)->mappingSummary, before->mappingSummary);
+
+    // A key given another symbol: a different one.
+    KeySym euro[2] = {XK_EuroSign, XK_EuroSign};
+    KeySym* saved = nullptr;
+    int perKey = 0;
+    saved = XGetKeyboardMapping(dpy, static_cast<KeyCode>(Kc::a), 1, &perKey);
+    XChangeKeyboardMapping(dpy, static_cast<int>(Kc::a), 2, euro, 1);
+    XSync(dpy, False);
+    EXPECT_NE(queryServerKeyboard(dpy, true)->mappingSummary, before->mappingSummary);
+    XChangeKeyboardMapping(dpy, static_cast<int>(Kc::a), perKey, saved, 1);
+    XFree(saved);
+    XSync(dpy, False);
+    EXPECT_EQ(queryServerKeyboard(dpy, true)->mappingSummary, before->mappingSummary);
 }
 
 TEST_F(X11InputTest, OurReturnPassesOurOwnGrabAndCopyIsControlC) {
