@@ -413,18 +413,10 @@ void X11SyntheticKeyboard::releaseKeysDown(const ServerKeyboardState& state) {
     // holds the keyboard it is on): our press of it is swallowed, and a held Shift
     // capitalises what we type. An XTest release lets go of it on the master even
     // when another device holds it; the user's own release later is then dropped.
-    bool released = false;
     for (unsigned keycode = 8; keycode < 256; ++keycode) {
         if (state.keyDown(keycode)) {
             sendKey(keycode, false, true);
-            released = true;
         }
-    }
-    // Measured: sent in one batch with the typing, a key tapped during the replacement
-    // went astray (Space held, Left tapped: "привет  " for "привета "); a round trip after
-    // the releases, as before the other queries were folded into one, keeps it in place.
-    if (released) {
-        XSync(display_->get(), False);
     }
 }
 
