@@ -1,6 +1,7 @@
 #include "platform/x11/X11InputHook.h"
 
 #include "log/Log.h"
+#include "platform/x11/DeviceGrabBatch.h"
 #include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/X11ErrorTrap.h"
 
@@ -92,38 +93,16 @@ bool X11InputHook::grabPhysicalDevices() {
         return false;
     }
     // Only physical slaves: a grab of an XTEST device would take our own events, and any
-    // master or core grab too. Asynchronous: a synchronous slave grab loses the keys
-    // queued while frozen when it ends. Pointers too, for their clicks; the grab of a
-    // slave pointer leaves the master's cursor where it is until we move it.
-    unsigned char keyBits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(keyBits, XI_KeyPress);
-    XISetMask(keyBits, XI_KeyRelease);
-    unsigned char pointerBits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(pointerBits, XI_ButtonPress);
-    XISetMask(pointerBits, XI_ButtonRelease);
-    XISetMask(pointerBits, XI_Motion);
-    int count = 0;
-    XIDeviceInfo* devices = XIQueryDevice(dpy, XIAllDevices, &count);
-    for (int i = 0; i < count; ++i) {
-        const XIDeviceInfo& d = devices[i];
-        const std::string_view name = d.name != nullptr ? d.name : "";
-        const bool keyboard = d.use == XISlaveKeyboard;
-        if ((!keyboard && d.use != XISlavePointer) || !d.enabled ||
-            grabbedDevices_.contains(d.deviceid) || xtestDevices_.contains(d.deviceid) ||
-            name.find("XTEST") != std::string_view::npos) {
-            continue;
-        }
-        XIEventMask mask{d.deviceid,
-                         keyboard ? static_cast<int>(sizeof keyBits)
-                                  : static_cast<int>(sizeof pointerBits),
-                         keyboard ? keyBits : pointerBits};
-        if (XIGrabDevice(dpy, d.deviceid, session_.root(), CurrentTime, None, XIGrabModeAsync,
-                         XIGrabModeAsync, False, &mask) == Success) {
-            grabbedDevices_.insert(d.deviceid);
+    // master or core grab too. Pointers too, for their clicks; the grab of a slave pointer
+    // leaves the master's cursor where it is until we move it.
+    std::vector<InputDevice> toGrab;
+    for (const InputDevice& device : devices_.physical()) {
+        if (!grabbedDevices_.contains(device.id)) {
+            toGrab.push_back(device);
         }
     }
-    if (devices != nullptr) {
-        XIFreeDeviceInfo(devices);
+    for (const int id : grabDevicesAtOnce(dpy, session_.root(), toGrab)) {
+        grabbedDevices_.insert(id);
     }
     return !grabbedDevices_.empty();
 }
@@ -219,7 +198,7 @@ bool X11InputHook::install() {
         qzLog("x11: нет XInput2, клавиши не видны");
         return false;
     }
-    xtestDevices_.refresh(dpy);
+    devices_.refresh(dpy);
     if (!selectRawEvents(true)) {
         qzLog("x11: XInput2 не принял подписку на клавиши");
         return false;
@@ -411,7 +390,7 @@ void X11InputHook::devicesChanged(const std::vector<int>& gone, bool came) {
     if (dpy == nullptr) {
         return;
     }
-    xtestDevices_.refresh(dpy);
+    devices_.refresh(dpy);
     if (!hold_->isGrabbed()) {
         return;
     }
@@ -432,7 +411,7 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
     if (handler_ == nullptr || !installed_) {
         return;
     }
-    const bool fromXTest = xtestDevices_.contains(sourceId);
+    const bool fromXTest = devices_.isXTest(sourceId);
     // A replayed key is the user's, held during a replacement and pressed now.
     const bool own = fromXTest && ledger_.claimKind(keycode, press) == Claim::own;
     if (!fromXTest) {

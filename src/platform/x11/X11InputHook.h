@@ -17,9 +17,9 @@
 #include "platform/x11/AutorepeatGuard.h"
 #include "platform/x11/KeyHold.h"
 #include "platform/x11/SyntheticLedger.h"
+#include "platform/x11/X11InputDevices.h"
 #include "platform/x11/X11KeyGrabs.h"
 #include "platform/x11/X11Session.h"
-#include "platform/x11/X11XTestDevices.h"
 #include "platform/x11/XkbTypedText.h"
 
 #include <cstdint>
@@ -84,7 +84,7 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     bool installed_ = false;
     int xiOpcode_ = -1;
     std::unique_ptr<X11KeyGrabs> grabs_;
-    X11XTestDevices xtestDevices_;
+    X11InputDevices devices_;
     XkbTypedText typedText_;
     AutorepeatGuard autorepeat_;
     std::optional<Decision> pending_;

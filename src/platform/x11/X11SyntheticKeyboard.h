@@ -30,10 +30,8 @@
 union _XEvent;
 
 namespace qz::platform::x11 {
-struct ServerKeyboardState;
-}
 
-namespace qz::platform::x11 {
+struct ServerKeyboardState;
 
 class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
   public:

@@ -2,11 +2,13 @@
 // synthetic typing into a real window, and surviving a lost server.
 
 #include "platform/SteadyClock.h"
+#include "platform/x11/DeviceGrabBatch.h"
 #include "platform/x11/ForeignGrabDetector.h"
 #include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/X11Display.h"
+#include "platform/x11/X11InputDevices.h"
 #include "platform/x11/X11InputHook.h"
 #include "platform/x11/X11InputSources.h"
 #include "platform/x11/X11Session.h"
@@ -23,6 +25,7 @@
 
 // Xlib after gtest: its None macro would rename a gtest type.
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 namespace qz::platform::x11 {
@@ -623,6 +626,41 @@ TEST_F(X11NestedHoldTest, AKeyboardThatComesDuringAHoldIsHeldToo) {
     hook.releaseHeldKeys();
     // Control: the keys do reach the window, after the hold.
     EXPECT_TRUE(waitFor([&] { return window.text() == "ab"; })) << window.text();
+}
+
+TEST_F(X11NestedHoldTest, PhysicalDevicesAreGrabbedInOneGoAndOnlyTheGrantedCount) {
+    struct CloseDisplay {
+        void operator()(Display* d) const { XCloseDisplay(d); }
+    };
+    auto open = [&] {
+        std::unique_ptr<Display, CloseDisplay> dpy(XOpenDisplay(xvfb.display().c_str()));
+        int opcode = 0, event = 0, error = 0, major = 2, minor = 2;
+        if (dpy && (!XQueryExtension(dpy.get(), "XInputExtension", &opcode, &event, &error) ||
+                    XIQueryVersion(dpy.get(), &major, &minor) != Success)) {
+            dpy.reset();
+        }
+        return dpy;
+    };
+    auto first = open();
+    auto second = open();
+    ASSERT_TRUE(first && second);
+    X11InputDevices devices;
+    devices.refresh(first.get());
+    ASSERT_EQ(devices.physical().size(), 2u); // Xnest's keyboard and pointer, no XTEST device
+    EXPECT_EQ(std::count_if(devices.physical().begin(), devices.physical().end(),
+                            [](const InputDevice& d) { return d.keyboard; }),
+              1);
+
+    const auto root = DefaultRootWindow(first.get());
+    EXPECT_EQ(grabDevicesAtOnce(first.get(), root, devices.physical()).size(), 2u);
+    // Taken: none granted to the next one.
+    EXPECT_TRUE(grabDevicesAtOnce(second.get(), root, devices.physical()).empty());
+    typist.tap(Kc::a);
+    idle(0.3);
+    EXPECT_EQ(window.text(), ""); // the grab has the key
+    first.reset();                // its grabs end with the connection
+    typist.tap(Kc::b);
+    EXPECT_TRUE(waitFor([&] { return window.text() == "b"; })) << window.text();
 }
 
 } // namespace

@@ -1,19 +1,23 @@
-#include "platform/x11/X11XTestDevices.h"
+#include "platform/x11/X11InputDevices.h"
 
 #include <X11/extensions/XInput2.h>
 #include <string_view>
 
 namespace qz::platform::x11 {
 
-void X11XTestDevices::refresh(Display* display) {
-    ids_.clear();
+void X11InputDevices::refresh(Display* display) {
+    xtest_.clear();
+    physical_.clear();
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
     for (int i = 0; i < count; ++i) {
+        const XIDeviceInfo& d = devices[i];
         // The server names them "Virtual core XTEST keyboard" / "… pointer".
-        const std::string_view name = devices[i].name != nullptr ? devices[i].name : "";
+        const std::string_view name = d.name != nullptr ? d.name : "";
         if (name.find("XTEST") != std::string_view::npos) {
-            ids_.insert(devices[i].deviceid);
+            xtest_.insert(d.deviceid);
+        } else if ((d.use == XISlaveKeyboard || d.use == XISlavePointer) && d.enabled) {
+            physical_.push_back({d.deviceid, d.use == XISlaveKeyboard});
         }
     }
     if (devices != nullptr) {
