@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Input, BothKeyPaths, ::testing::Values(KeyPath::nested,
                          });
 
 TEST_P(BothKeyPaths, WrongLayoutWordEndedBySpaceIsRetypedAndTheLayoutSwitches) {
-    start(kEntry, {}, GetParam());
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, {}, GetParam()));
     typist().typeKeys("ghbdtn");
     typist().tap("space");
     DesktopSession::settle();
@@ -77,14 +77,14 @@ TEST_P(BothKeyPaths, WrongLayoutWordEndedBySpaceIsRetypedAndTheLayoutSwitches) {
 }
 
 TEST_F(Desktop, WrongLayoutWordEndedByReturnGetsExactlyOneReturn) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     typist().typeKeys("ghbdtn");
     // The dialog closes on the one Return that follows the converted word.
     EXPECT_EQ(session_->finishApplication(true), "привет\n");
 }
 
 TEST_F(Desktop, CorrectWordsStayInBothLanguages) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     typist().typeKeys("hello world ");
     typist().selectGroup(1);
     typist().typeKeys("ghbdtn vbh "); // привет мир on the Russian layout
@@ -97,7 +97,7 @@ TEST_F(Desktop, CorrectWordsStayInBothLanguages) {
 }
 
 TEST_F(Desktop, EscRightAfterAConversionRestoresTheWordAndTheLayout) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     typist().typeKeys("ghbdtn");
     typist().tap("space");
     ASSERT_TRUE(session_->waitForLog("auto: «ghbdtn» → «привет»"));
@@ -109,7 +109,7 @@ TEST_F(Desktop, EscRightAfterAConversionRestoresTheWordAndTheLayout) {
 }
 
 TEST_F(Desktop, ExcludedApplicationIsLeftAlone) {
-    start(kEntry, config(true, R"("Zenity","zenity")"));
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, config(true, R"("Zenity","zenity")")));
     typist().typeKeys("ghbdtn ");
     DesktopSession::settle();
     EXPECT_EQ(session_->finishApplication(), "ghbdtn \n");
@@ -121,7 +121,7 @@ TEST_F(Desktop, ExcludedApplicationIsLeftAlone) {
 }
 
 TEST_F(Desktop, DoubleShiftConvertsTheLastWord) {
-    start(kEntry, config(false));
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, config(false)));
     typist().typeKeys("ghbdtn ");
     typist().tap("Shift_L");
     typist().tap("Shift_L");
@@ -131,7 +131,7 @@ TEST_F(Desktop, DoubleShiftConvertsTheLastWord) {
 }
 
 TEST_F(Desktop, DoubleShiftConvertsTheSelection) {
-    start(kEntry, config(false));
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, config(false)));
     typist().typeKeys("ghbdtn vbh");
     typist().chord({"Control_L", "a"});
     DesktopSession::settle(300);
@@ -143,7 +143,7 @@ TEST_F(Desktop, DoubleShiftConvertsTheSelection) {
 }
 
 TEST_F(Desktop, ExtraHotkeyConvertsAndNeverReachesTheApplication) {
-    start(kEntry, config(false));
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, config(false)));
     typist().typeKeys("ghbdtn");
     typist().chord({"Control_L", "Shift_L", "l"});
     EXPECT_TRUE(session_->waitForLog("manual(word): «ghbdtn» → «привет»"));
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Xtest, HeldKey, ::testing::Values(KeyPath::xtest));
 INSTANTIATE_TEST_SUITE_P(Keyboard, HeldKey, ::testing::Values(KeyPath::nested));
 
 TEST_P(HeldKey, NeverLeavesTheWordOutOfStep) {
-    start(kEntry, {}, GetParam());
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, {}, GetParam()));
     typist().hold("g", 900); // autorepeat types many g's
     typist().typeKeys("hbdtn ");
     typist().typeKeys("ghbdtn "); // control
@@ -172,7 +172,7 @@ TEST_P(HeldKey, NeverLeavesTheWordOutOfStep) {
 }
 
 TEST_F(Desktop, SwitchingApplicationsForgetsTheWord) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     typist().typeKeys("ghb");
     session_->x().spawn({"zenity", "--entry", "--title=Other"});
     ASSERT_TRUE(session_->waitForActiveClass("Zenity"));
@@ -189,7 +189,7 @@ TEST_F(Desktop, SwitchingApplicationsForgetsTheWord) {
 }
 
 TEST_P(BothKeyPaths, KeysTypedWhileTheReplacementWaitsLandBehindIt) {
-    start(kEntry, {}, GetParam());
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, {}, GetParam()));
     typist().typeKeys("ghbdtn", 60);
     // A fast typist's next word starts before Space is released (rollover).
     typist().key("space", true);
@@ -243,7 +243,7 @@ class ContinuousTyping : public Desktop, public ::testing::WithParamInterface<Ty
 
 TEST_P(ContinuousTyping, EveryWordComesOutAsMeant) {
     const Typing& t = GetParam();
-    start(kEntry, {}, t.keys);
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, {}, t.keys));
     typist().selectGroup(t.startGroup);
     typist().typeAt(t.usKeys, t.keysPerSecond);
     DesktopSession::settle();
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
     typingName);
 
 TEST_F(Desktop, ShiftHeldAcrossAReplacementStaysHeld) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     typist().typeKeys("ghbdtn", 30);
     typist().key("Shift_L", true); // down before the word ends and during the replacement
     typist().tap("space", 60);
@@ -296,7 +296,7 @@ class KeyRightAfterSpace : public Desktop, public ::testing::WithParamInterface<
 
 TEST_P(KeyRightAfterSpace, LandsBehindTheConvertedWord) {
     const KeyAfterSpace& k = GetParam();
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     typist().typeKeys("ghbdtn", 40);
     typist().key("space", true);
     // Once the engine has decided: a key before that may reach the application first
@@ -313,7 +313,7 @@ TEST_P(KeyRightAfterSpace, LandsBehindTheConvertedWord) {
 // and the keys are held: they are then in the application already, and the replacement
 // takes them into account.
 TEST_F(Desktop, KeysThatBeatTheHoldAreTakenIntoAccount) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     for (const char* key : {"BackSpace", "v", "BackSpace", "BackSpace"}) {
         typist().typeKeys("ghbdtn", 40);
         typist().key("space", true);
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(EditingKeys, KeyRightAfterSpace,
 // A click right behind Space is held with the keys and made after the converted word, at
 // the place it was made.
 TEST_F(Desktop, ClickDuringAReplacementNeverSplitsIt) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     // The entry's left end, in the dialog zenity draws under openbox.
     int fd = -1;
     const pid_t xdotool = session_->x().spawnCapturing(
@@ -373,7 +373,7 @@ TEST_F(Desktop, ClickDuringAReplacementNeverSplitsIt) {
 }
 
 TEST_F(Desktop, AltTabAfterAWordDoesNotConvertIt) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     typist().typeKeys("ghbdtn");
     typist().chord({"Alt_L", "Tab"}); // the window manager's switcher, not a word's end
     DesktopSession::settle();
@@ -387,7 +387,7 @@ TEST_F(Desktop, AltTabAfterAWordDoesNotConvertIt) {
 }
 
 TEST_F(Desktop, NothingIsTakenWhileAnotherProgramHoldsTheKeyboard) {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     int out = -1;
     const pid_t grabber = session_->x().spawnCapturing({QZ_KEYBOARD_GRABBER}, {}, &out);
     std::string seen;
@@ -410,8 +410,9 @@ TEST_F(Desktop, NothingIsTakenWhileAnotherProgramHoldsTheKeyboard) {
 TEST_F(Desktop, DoubleShiftInATerminalNeverInterruptsTheRunningProgram) {
     TempDir dir;
     const std::string file = (dir / "typed.txt").string();
-    start({"xterm", "-e", "sh", "-c", "cat > \"$0\"; echo ended >> \"$0\"", file}, config(false),
-          KeyPath::nested, "XTerm");
+    ASSERT_NO_FATAL_FAILURE(
+        start({"xterm", "-e", "sh", "-c", "cat > \"$0\"; echo ended >> \"$0\"", file},
+              config(false), KeyPath::nested, "XTerm"));
     typist().typeKeys("ghbdtn");
     typist().tap("Shift_L");
     typist().tap("Shift_L");
@@ -446,7 +447,7 @@ class PasswordFields : public Desktop, public ::testing::WithParamInterface<Pass
 
 TEST_P(PasswordFields, AreNeverTouchedNorLogged) {
     const PasswordField& p = GetParam();
-    start(p.argv, {}, KeyPath::nested, p.windowClass, p.programFirst);
+    ASSERT_NO_FATAL_FAILURE(start(p.argv, {}, KeyPath::nested, p.windowClass, p.programFirst));
     typist().typeKeys("ghbdtn ");
     DesktopSession::settle();
     EXPECT_EQ(session_->finishApplication(), "ghbdtn \n");

@@ -113,20 +113,27 @@ bool XvfbSession::startNested() {
     }
     // Xnest's window is the outer server's only viewable top-level window; the
     // keys typed on the outer server go to it once it has the focus.
+    // Its map request may reach the outer server after Xnest takes its first client
+    // (seen once under a parallel build): asked again for a while.
     Window nest = 0;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(outer, DefaultRootWindow(outer), &root, &parent, &children, &count) != 0) {
-        for (unsigned i = 0; i < count && nest == 0; ++i) {
-            XWindowAttributes attributes{};
-            if (XGetWindowAttributes(outer, children[i], &attributes) != 0 &&
-                attributes.map_state == IsViewable) {
-                nest = children[i];
-            }
+    for (int attempt = 0; attempt < 60 && nest == 0; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(50ms);
         }
-        XFree(children);
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(outer, DefaultRootWindow(outer), &root, &parent, &children, &count) != 0) {
+            for (unsigned i = 0; i < count && nest == 0; ++i) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(outer, children[i], &attributes) != 0 &&
+                    attributes.map_state == IsViewable) {
+                    nest = children[i];
+                }
+            }
+            XFree(children);
+        }
     }
     if (nest != 0) {
         XSetInputFocus(outer, nest, RevertToPointerRoot, CurrentTime);
