@@ -18,7 +18,7 @@ namespace Key = platform::Key;
 // these: Alt and Super, like Control, start shortcuts of the window manager and the
 // applications, so a key pressed with them types no text and the word is forgotten.
 constexpr platform::ModifierFlags kResetModifiers =
-    platform::Modifier::command | platform::Modifier::control | platform::Modifier::option;
+    platform::Modifier::super | platform::Modifier::control | platform::Modifier::alt;
 
 constexpr std::array<platform::KeyCode, 10> kCaretJumpKeys = {
     Key::left, Key::right,  Key::down,     Key::up,     Key::home,

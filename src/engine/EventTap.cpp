@@ -11,22 +11,22 @@ namespace qz::engine {
 namespace {
 
 namespace Key = platform::Key;
-using platform::Modifier::command;
+using platform::Modifier::alt;
 using platform::Modifier::control;
-using platform::Modifier::option;
 using platform::Modifier::shift;
+using platform::Modifier::super;
 
-constexpr platform::ModifierFlags kHotkeyMask = shift | control | option | command;
-constexpr platform::ModifierFlags kDoubleShiftBlockers = control | option | command;
+constexpr platform::ModifierFlags kHotkeyMask = shift | control | alt | super;
+constexpr platform::ModifierFlags kDoubleShiftBlockers = control | alt | super;
 
 std::optional<platform::Hotkey> combinationFor(settings::SecondaryHotkey hotkey) {
     switch (hotkey) {
     case settings::SecondaryHotkey::optionSpace:
-        return platform::Hotkey{Key::space, option};
+        return platform::Hotkey{Key::space, alt};
     case settings::SecondaryHotkey::ctrlShiftL:
         return platform::Hotkey{Key::l, control | shift};
     case settings::SecondaryHotkey::optionR:
-        return platform::Hotkey{Key::r, option};
+        return platform::Hotkey{Key::r, alt};
     case settings::SecondaryHotkey::disabled:
         return std::nullopt;
     }
@@ -37,7 +37,7 @@ std::optional<platform::Hotkey> combinationFor(settings::SecondaryHotkey hotkey)
 std::string describe(const platform::Hotkey& hotkey) {
     std::string name;
     const std::pair<platform::ModifierFlags, const char*> modifiers[] = {
-        {control, "Ctrl+"}, {shift, "Shift+"}, {option, "Alt+"}, {command, "Super+"}};
+        {control, "Ctrl+"}, {shift, "Shift+"}, {alt, "Alt+"}, {super, "Super+"}};
     for (const auto& [flag, prefix] : modifiers) {
         if ((hotkey.modifiers & flag) != 0) {
             name += prefix;

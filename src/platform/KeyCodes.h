@@ -37,8 +37,8 @@ constexpr KeyCode up = 126;
 namespace Modifier {
 constexpr ModifierFlags shift = 0x20000;
 constexpr ModifierFlags control = 0x40000;
-constexpr ModifierFlags option = 0x80000;
-constexpr ModifierFlags command = 0x100000;
+constexpr ModifierFlags alt = 0x80000;    // Alt (Mod1)
+constexpr ModifierFlags super = 0x100000; // Super (Mod4)
 } // namespace Modifier
 
 } // namespace qz::platform

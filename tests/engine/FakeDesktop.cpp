@@ -9,10 +9,10 @@ namespace qz::testing {
 namespace {
 
 namespace Key = platform::Key;
-using platform::Modifier::command;
+using platform::Modifier::alt;
 using platform::Modifier::control;
-using platform::Modifier::option;
 using platform::Modifier::shift;
+using platform::Modifier::super;
 
 } // namespace
 
@@ -114,7 +114,7 @@ void FakeDesktop::showOnScreen(platform::KeyCode key, platform::ModifierFlags mo
                                const std::string& chars) {
     // Shortcuts change no text in this field (Alt+Tab switches windows, Control+Return
     // sends): only Shift types.
-    if ((modifiers & (command | control | option)) != 0) {
+    if ((modifiers & (super | control | alt)) != 0) {
         return;
     }
     switch (key) {

@@ -93,7 +93,7 @@ const std::map<std::string, platform::KeyCode>& namedKeys() {
     return keys;
 }
 
-// "alt+space", "ctrl+shift+l", "cmd+v", "shift+left"
+// "alt+space", "ctrl+shift+l", "super+v", "shift+left"
 std::pair<platform::KeyCode, platform::ModifierFlags> parseChord(const std::string& chord) {
     platform::ModifierFlags mods = 0;
     std::string rest = chord;
@@ -109,9 +109,9 @@ std::pair<platform::KeyCode, platform::ModifierFlags> parseChord(const std::stri
         } else if (mod == "ctrl") {
             mods |= platform::Modifier::control;
         } else if (mod == "alt") {
-            mods |= platform::Modifier::option;
-        } else if (mod == "cmd") {
-            mods |= platform::Modifier::command;
+            mods |= platform::Modifier::alt;
+        } else if (mod == "super") {
+            mods |= platform::Modifier::super;
         } else {
             throw std::runtime_error("unknown modifier: " + mod);
         }
@@ -126,8 +126,8 @@ std::pair<platform::KeyCode, platform::ModifierFlags> parseChord(const std::stri
 std::string chordName(platform::KeyCode key, platform::ModifierFlags mods) {
     std::string name;
     for (const auto& [flag, prefix] : {std::pair{platform::Modifier::control, "ctrl+"},
-                                       std::pair{platform::Modifier::option, "alt+"},
-                                       std::pair{platform::Modifier::command, "cmd+"},
+                                       std::pair{platform::Modifier::alt, "alt+"},
+                                       std::pair{platform::Modifier::super, "super+"},
                                        std::pair{platform::Modifier::shift, "shift+"}}) {
         if ((mods & flag) != 0) {
             name += prefix;

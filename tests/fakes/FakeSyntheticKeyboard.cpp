@@ -4,7 +4,7 @@ namespace qz::fakes {
 namespace {
 
 constexpr platform::ModifierFlags editingModifiers =
-    platform::Modifier::command | platform::Modifier::control | platform::Modifier::option;
+    platform::Modifier::super | platform::Modifier::control | platform::Modifier::alt;
 
 } // namespace
 
@@ -42,7 +42,7 @@ void FakeSyntheticKeyboard::apply(const PostedEvent& event) {
         field_->type(event.text);
         return;
     }
-    if (event.keyCode == platform::Key::c && (event.flags & platform::Modifier::command) != 0) {
+    if (event.keyCode == platform::Key::c && (event.flags & platform::Modifier::super) != 0) {
         // Copy: only a selection reaches the clipboard, as in real applications.
         if (clipboard_ != nullptr && field_->hasSelection()) {
             clipboard_->setPlainText(field_->selectedText());

@@ -15,7 +15,7 @@ namespace qz::fakes {
 inline bool hookCanDrop(const FakeInputHook& hook, const platform::KeyEvent& event) {
     namespace Key = platform::Key;
     constexpr platform::ModifierFlags shortcutModifiers =
-        platform::Modifier::control | platform::Modifier::option | platform::Modifier::command;
+        platform::Modifier::control | platform::Modifier::alt | platform::Modifier::super;
     const bool plain = (event.flags & shortcutModifiers) == 0;
     switch (event.keyCode) {
     case Key::returnKey:

@@ -152,10 +152,10 @@ ModifierFlags flagsFromState(unsigned xState) {
         flags |= Modifier::control;
     }
     if ((xState & Mod1Mask) != 0) {
-        flags |= Modifier::option;
+        flags |= Modifier::alt;
     }
     if ((xState & Mod4Mask) != 0) {
-        flags |= Modifier::command;
+        flags |= Modifier::super;
     }
     return flags;
 }
@@ -168,10 +168,10 @@ unsigned stateFromFlags(ModifierFlags flags) {
     if ((flags & Modifier::control) != 0) {
         state |= ControlMask;
     }
-    if ((flags & Modifier::option) != 0) {
+    if ((flags & Modifier::alt) != 0) {
         state |= Mod1Mask;
     }
-    if ((flags & Modifier::command) != 0) {
+    if ((flags & Modifier::super) != 0) {
         state |= Mod4Mask;
     }
     return state;

@@ -17,7 +17,7 @@ namespace {
 namespace Key = platform::Key;
 
 constexpr platform::ModifierFlags kShortcutFlags =
-    platform::Modifier::control | platform::Modifier::command;
+    platform::Modifier::control | platform::Modifier::super;
 
 unsigned xKeycodeOf(platform::KeyCode key) {
     return KeyCodeMap::xKeycode(key).value_or(0);

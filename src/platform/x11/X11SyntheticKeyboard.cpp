@@ -211,10 +211,10 @@ void X11SyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
     if ((flags & Mod::shift) != 0) {
         mods.push_back(XKey::leftShift);
     }
-    if ((flags & (Mod::control | Mod::command)) != 0) {
+    if ((flags & (Mod::control | Mod::super)) != 0) {
         mods.push_back(XKey::leftControl);
     }
-    if ((flags & Mod::option) != 0) {
+    if ((flags & Mod::alt) != 0) {
         mods.push_back(XKey::leftAlt);
     }
     if (down) {

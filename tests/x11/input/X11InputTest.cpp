@@ -377,8 +377,8 @@ TEST_F(X11InputTest, OurReturnPassesOurOwnGrabAndCopyIsControlC) {
         k.postText("ok", true);
         k.postKey(Mac::returnKey, true, 0);
         k.postKey(Mac::returnKey, false, 0);
-        k.postKey(Mac::c, true, Mod::command);
-        k.postKey(Mac::c, false, Mod::command);
+        k.postKey(Mac::c, true, Mod::super);
+        k.postKey(Mac::c, false, Mod::super);
     }));
     ASSERT_TRUE(
         waitFor([&] { return window.returns() == 1 && handler.of(Seen::down, true).size() == 4; }));
@@ -515,7 +515,7 @@ TEST_F(X11InputTest, HotkeyIsClaimedUnlessAnotherProgramHasIt) {
     startHook();
     typist.grabKey(Kc::l, controlMask | shiftMask);
     EXPECT_FALSE(hook.setHotkey(platform::Hotkey{Mac::l, Mod::control | Mod::shift}));
-    ASSERT_TRUE(hook.setHotkey(platform::Hotkey{Mac::r, Mod::option}));
+    ASSERT_TRUE(hook.setHotkey(platform::Hotkey{Mac::r, Mod::alt}));
     handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == Mac::r; };
     typist.key(Kc::alt, true);
     typist.tap(Kc::r);
@@ -525,7 +525,7 @@ TEST_F(X11InputTest, HotkeyIsClaimedUnlessAnotherProgramHasIt) {
     const auto downs = handler.of(Seen::down, false);
     ASSERT_EQ(downs.size(), 2u);
     EXPECT_EQ(downs[0].key, Mac::r);
-    EXPECT_EQ(downs[0].flags, Mod::option);
+    EXPECT_EQ(downs[0].flags, Mod::alt);
     EXPECT_TRUE(hook.setHotkey(std::nullopt));
 }
 

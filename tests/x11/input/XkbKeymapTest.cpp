@@ -226,11 +226,11 @@ TEST(KeyCodeMapTest, ModifierStateBecomesFlags) {
     const std::pair<unsigned, ModifierFlags> cases[] = {
         {shiftMask, Mod::shift},
         {controlMask, Mod::control},
-        {mod1Mask, Mod::option},
-        {mod4Mask, Mod::command},
+        {mod1Mask, Mod::alt},
+        {mod4Mask, Mod::super},
         {lockMask | mod2Mask | mod5Mask, 0},
         {shiftMask | controlMask | mod1Mask | mod4Mask | lockMask,
-         Mod::shift | Mod::control | Mod::option | Mod::command},
+         Mod::shift | Mod::control | Mod::alt | Mod::super},
     };
     for (const auto& [state, flags] : cases) {
         EXPECT_EQ(KeyCodeMap::flagsFromState(state), flags) << state;
