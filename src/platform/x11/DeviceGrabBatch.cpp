@@ -1,10 +1,11 @@
 #include "platform/x11/DeviceGrabBatch.h"
 
+#include "platform/x11/XcbReply.h"
+
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <cstdint>
-#include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -38,13 +39,11 @@ std::vector<int> grabDevicesAtOnce(Display* display, unsigned long window,
             device.keyboard ? &keyMask : &pointerMask));
     }
     for (std::size_t i = 0; i < cookies.size(); ++i) {
-        xcb_generic_error_t* error = nullptr;
-        auto* reply = xcb_input_xi_grab_device_reply(c, cookies[i], &error);
-        if (reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+        const auto reply = takeReply<xcb_input_xi_grab_device_reply_t>(
+            c, cookies[i], xcb_input_xi_grab_device_reply);
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
             granted.push_back(devices[i].id);
         }
-        std::free(reply);
-        std::free(error);
     }
     // Events that came in ahead of the replies wait in XCB's queue, where Xlib's queue
     // length does not count them: moved over, so that the caller's scan and its socket

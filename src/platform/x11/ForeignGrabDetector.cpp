@@ -1,7 +1,8 @@
 #include "platform/x11/ForeignGrabDetector.h"
 
+#include "platform/x11/XcbReply.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,11 +11,6 @@
 
 namespace qz::platform::x11 {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* data) const { std::free(data); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 std::int64_t steadyNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -31,7 +27,7 @@ xcb_window_t rootOf(xcb_connection_t* c, int screenNumber) {
 }
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : XCB_NONE;
 }
@@ -100,7 +96,7 @@ void ForeignGrabDetector::watch() {
     const int xfd = xcb_get_file_descriptor(c);
     for (;;) {
         while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
-            const Reply<xcb_generic_event_t> event(raw);
+            const XcbReply<xcb_generic_event_t> event(raw);
             switch (event->response_type & 0x7F) {
             case XCB_FOCUS_IN:
             case XCB_FOCUS_OUT: {
@@ -146,7 +142,7 @@ void ForeignGrabDetector::watch() {
 // Watches the window that has the keyboard focus now: it is the one told of a grab.
 void ForeignGrabDetector::followFocus() {
     xcb_connection_t* c = events_.get();
-    const Reply<xcb_get_input_focus_reply_t> reply(
+    const XcbReply<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
     if (focus == watchedFocus_) {
@@ -193,9 +189,7 @@ bool ForeignGrabDetector::probe() {
         xcb_grab_keyboard(c, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     // Same batch: the server handles the release right after the grab.
     xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_generic_error_t* error = nullptr;
-    const Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(c, cookie, &error));
-    const Reply<xcb_generic_error_t> ownedError(error);
+    const auto reply = takeReply<xcb_grab_keyboard_reply_t>(c, cookie, xcb_grab_keyboard_reply);
     if (!reply) {
         return false;
     }

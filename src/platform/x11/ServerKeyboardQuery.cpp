@@ -1,10 +1,10 @@
 #include "platform/x11/ServerKeyboardQuery.h"
 
+#include "platform/x11/XcbReply.h"
+
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <xcb/xcb.h>
 
 // The generated XKB header names a field "explicit", a C++ keyword.
@@ -14,19 +14,6 @@
 
 namespace qz::platform::x11 {
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* data) const { std::free(data); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-template <typename T, typename Cookie, typename Read>
-Reply<T> take(xcb_connection_t* c, Cookie cookie, Read read) {
-    xcb_generic_error_t* error = nullptr;
-    Reply<T> reply(read(c, cookie, &error));
-    std::free(error);
-    return reply;
-}
 
 template <typename T> void appendBytes(std::string& out, const T* data, int count) {
     if (data != nullptr && count > 0) {
@@ -65,17 +52,19 @@ std::optional<ServerKeyboardState> queryServerKeyboard(Display* display, bool wi
         }
     }
 
-    const auto keymap = take<xcb_query_keymap_reply_t>(c, keymapCookie, xcb_query_keymap_reply);
-    const auto state = take<xcb_xkb_get_state_reply_t>(c, stateCookie, xcb_xkb_get_state_reply);
+    const auto keymap =
+        takeReply<xcb_query_keymap_reply_t>(c, keymapCookie, xcb_query_keymap_reply);
+    const auto state =
+        takeReply<xcb_xkb_get_state_reply_t>(c, stateCookie, xcb_xkb_get_state_reply);
     ServerKeyboardState result;
     if (withMappingSummary) {
-        const auto syms =
-            take<xcb_get_keyboard_mapping_reply_t>(c, symsCookie, xcb_get_keyboard_mapping_reply);
-        const auto mods =
-            take<xcb_get_modifier_mapping_reply_t>(c, modsCookie, xcb_get_modifier_mapping_reply);
+        const auto syms = takeReply<xcb_get_keyboard_mapping_reply_t>(
+            c, symsCookie, xcb_get_keyboard_mapping_reply);
+        const auto mods = takeReply<xcb_get_modifier_mapping_reply_t>(
+            c, modsCookie, xcb_get_modifier_mapping_reply);
         const auto rules =
             rulesAtom != None
-                ? take<xcb_get_property_reply_t>(c, rulesCookie, xcb_get_property_reply)
+                ? takeReply<xcb_get_property_reply_t>(c, rulesCookie, xcb_get_property_reply)
                 : nullptr;
         if (syms && mods) {
             std::string& summary = result.mappingSummary;

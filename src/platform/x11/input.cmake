@@ -16,6 +16,7 @@ set(QZ_X11_INPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/X11Session.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Session.h
   ${CMAKE_CURRENT_LIST_DIR}/X11SessionListener.h
   ${CMAKE_CURRENT_LIST_DIR}/X11SyntheticKeyboard.cpp ${CMAKE_CURRENT_LIST_DIR}/X11SyntheticKeyboard.h
+  ${CMAKE_CURRENT_LIST_DIR}/XcbReply.h
   ${CMAKE_CURRENT_LIST_DIR}/XkbCharacterKeys.cpp ${CMAKE_CURRENT_LIST_DIR}/XkbCharacterKeys.h
   ${CMAKE_CURRENT_LIST_DIR}/XkbCompose.cpp ${CMAKE_CURRENT_LIST_DIR}/XkbCompose.h
   ${CMAKE_CURRENT_LIST_DIR}/XkbHandles.cpp ${CMAKE_CURRENT_LIST_DIR}/XkbHandles.h
