@@ -171,8 +171,13 @@ void Engine::endMuted(std::uint64_t job) {
         s_.mainQueue.after(muteReleaseDelay, lifetime_.guard([this] { muted_ = false; }));
 }
 
-std::function<void()> Engine::mutedCompletion() {
-    return lifetime_.guard([this, job = muteJob_] { endMuted(job); });
+std::function<void()> Engine::mutedCompletion(std::function<void()> afterwards) {
+    return lifetime_.guard([this, job = muteJob_, afterwards = std::move(afterwards)] {
+        endMuted(job);
+        if (afterwards) {
+            afterwards();
+        }
+    });
 }
 
 void Engine::setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin) {

@@ -128,7 +128,10 @@ class Engine {
     // Mutes and asks the hook to hold the user's keys until the replacement is typed.
     void enterMutedHoldingKeys();
     void endMuted(std::uint64_t job);
-    std::function<void()> mutedCompletion();
+    // Ends the mute once the replacement is typed, then runs afterwards (the announcement:
+    // the HUD, the sound and the tray's flash would keep the window server busy while it
+    // takes the replacement in, and a replacement that was not typed shows nothing).
+    std::function<void()> mutedCompletion(std::function<void()> afterwards = {});
     void conversionNotTyped(std::uint64_t job, bool toCyrillic);
     void setUndoRecord(std::optional<LastConversionRecord> record, UndoOrigin origin);
     void clearUndoRecord() { setUndoRecord(std::nullopt, UndoOrigin{}); }

@@ -26,14 +26,16 @@ void Engine::performEscUndo(const LastConversionRecord& record, UndoOrigin origi
         deleteCount += 1;
         buffer_.backspace(); // the buffer's line break is gone from the screen too
     }
-    s_.replacer.replace(deleteCount, record.original + record.tail, false, mutedCompletion());
+    s_.replacer.replace(deleteCount, record.original + record.tail, false,
+                        mutedCompletion([this, record] {
+                            announce(!record.toCyrillic, record.converted, record.original, true);
+                        }));
 
     const std::string key = text::toLower(
         detection::Keymap::core(detection::LayoutDetector::letterCore(record.original)));
     if (!key.empty()) {
         s_.mainQueue.post(lifetime_.guard([this, key] { s_.settings.addUserException(key); }));
     }
-    announce(!record.toCyrillic, record.converted, record.original, true);
     qzLog("esc-undo: возврат «" + record.converted + "» → «" + record.original +
           "», добавлено в исключения");
 }

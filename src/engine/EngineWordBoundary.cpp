@@ -7,6 +7,8 @@
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 
+#include <memory>
+
 namespace qz::engine {
 
 bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode,
@@ -42,7 +44,7 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
     // line break never comes before the word, and a Tab that moves the focus leaves the
     // Backspaces in this field.
     const bool pressedAfter = isReturn || keyCode == platform::Key::tab;
-    std::string typed = pressedAfter ? converted : converted + boundary;
+    std::string text = pressedAfter ? converted : converted + boundary;
     int deleteCount = static_cast<int>(text::graphemeCount(word));
 
     enterMutedHoldingKeys();
@@ -63,14 +65,21 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
     if (!pressedAfter) {
         deleteCount += 1;
     }
-    s_.replacer.replace(deleteCount, std::move(typed),
+    // Cleared when the replacement is not typed: then nothing is announced either.
+    auto typed = std::make_shared<bool>(true);
+    s_.replacer.replace(deleteCount, std::move(text),
                         pressedAfter ? std::optional<layouts::TrailingKey>({keyCode, flags})
                                      : std::nullopt,
-                        mutedCompletion(), lifetime_.guard([this, toCyrillic, job = muteJob_] {
+                        mutedCompletion([this, typed, toCyrillic, word, converted] {
+                            if (*typed) {
+                                announce(toCyrillic, word, converted, false);
+                            }
+                        }),
+                        lifetime_.guard([this, typed, toCyrillic, job = muteJob_] {
+                            *typed = false;
                             conversionNotTyped(job, toCyrillic);
                         }));
 
-    announce(toCyrillic, word, converted, false);
     qzLog("auto: «" + word + "» → «" + converted + "» (" + (toCyrillic ? "EN→RU" : "RU→EN") + ")");
     return pressedAfter;
 }
