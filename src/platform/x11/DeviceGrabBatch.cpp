@@ -19,7 +19,8 @@ constexpr std::uint32_t bit(int eventType) {
 } // namespace
 
 std::vector<int> grabDevicesAtOnce(Display* display, unsigned long window,
-                                   std::span<const InputDevice> devices) {
+                                   std::span<const InputDevice> devices,
+                                   const std::function<void()>& sendAlongside) {
     std::vector<int> granted;
     if (display == nullptr || devices.empty()) {
         return granted;
@@ -37,6 +38,9 @@ std::vector<int> grabDevicesAtOnce(Display* display, unsigned long window,
             static_cast<xcb_input_device_id_t>(device.id), XCB_INPUT_GRAB_MODE_22_ASYNC,
             XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_OWNER_NO_OWNER, 1,
             device.keyboard ? &keyMask : &pointerMask));
+    }
+    if (sendAlongside) {
+        sendAlongside();
     }
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         const auto reply = takeReply<xcb_input_xi_grab_device_reply_t>(

@@ -7,6 +7,7 @@
 
 #include "platform/x11/X11InputDevices.h"
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace qz::platform::x11 {
 // Asynchronous XInput2 grabs on the display's own connection: keys and key releases
 // of keyboards, buttons and motion of pointers, delivered relative to the window.
 // Returns the ids the server granted. XInput2 must be set up on the display.
+// sendAlongside queues more requests behind the grabs, answered in the same round trip.
 std::vector<int> grabDevicesAtOnce(Display* display, unsigned long window,
-                                   std::span<const InputDevice> devices);
+                                   std::span<const InputDevice> devices,
+                                   const std::function<void()>& sendAlongside = {});
 
 } // namespace qz::platform::x11

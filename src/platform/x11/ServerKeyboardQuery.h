@@ -7,6 +7,7 @@
 // make five of them in a row before its first key.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,35 @@ struct ServerKeyboardState {
     bool keyDown(unsigned keycode) const {
         return keycode < 256 && (keysDown[keycode / 8] & (1u << (keycode % 8))) != 0;
     }
+};
+
+// The requests of one query, sent (queued on the connection) and not yet answered: they
+// can go out in one batch with other requests, and are answered in that round trip.
+class ServerKeyboardQuery {
+  public:
+    static ServerKeyboardQuery send(Display* display, bool withMappingSummary);
+    ServerKeyboardQuery(ServerKeyboardQuery&& other) noexcept;
+    ServerKeyboardQuery(const ServerKeyboardQuery&) = delete;
+    ServerKeyboardQuery& operator=(const ServerKeyboardQuery&) = delete;
+    ServerKeyboardQuery& operator=(ServerKeyboardQuery&&) = delete;
+    // Replies never taken are let go of, or XCB would keep them.
+    ~ServerKeyboardQuery();
+    // Waits for the replies; nullopt when the server did not answer.
+    std::optional<ServerKeyboardState> take();
+
+  private:
+    ServerKeyboardQuery() = default;
+
+    Display* display_ = nullptr;
+    bool withMappingSummary_ = false;
+    bool rulesAsked_ = false;
+    std::uint8_t minKeycode_ = 0;
+    std::uint8_t keycodeCount_ = 0;
+    unsigned keymap_ = 0;
+    unsigned state_ = 0;
+    unsigned syms_ = 0;
+    unsigned mods_ = 0;
+    unsigned rules_ = 0;
 };
 
 // Asked over the display's own connection (its replies also bring in every event the

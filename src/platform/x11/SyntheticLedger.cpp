@@ -1,5 +1,7 @@
 #include "platform/x11/SyntheticLedger.h"
 
+#include <utility>
+
 namespace qz::platform::x11 {
 
 void SyntheticLedger::record(unsigned keycode, bool press, bool optional, bool replayed) {
@@ -30,6 +32,21 @@ void SyntheticLedger::dropExpired(double now) {
     while (!entries_.empty() && now - entries_.front().time > lifetime) {
         entries_.pop_front();
     }
+}
+
+void SyntheticLedger::noteServerState(const ServerKeyboardState& state) {
+    const std::lock_guard lock(mutex_);
+    serverState_ = state;
+    serverStateTime_ = clock_.now();
+}
+
+std::optional<ServerKeyboardState> SyntheticLedger::takeServerState() {
+    const std::lock_guard lock(mutex_);
+    auto state = std::exchange(serverState_, std::nullopt);
+    if (state && clock_.now() - serverStateTime_ > serverStateLifetime) {
+        return std::nullopt;
+    }
+    return state;
 }
 
 } // namespace qz::platform::x11

@@ -11,6 +11,7 @@
 // they are recorded as replayed, and stay the user's typing.
 
 #include "platform/Clock.h"
+#include "platform/x11/ServerKeyboardQuery.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +26,8 @@ enum class Claim { notOurs, own, replayed };
 class SyntheticLedger {
   public:
     static constexpr double lifetime = 0.5;
+    // Older than this, a state read at the hold is not used: the job asks the server.
+    static constexpr double serverStateLifetime = 0.05;
 
     explicit SyntheticLedger(const platform::Clock& clock) : clock_(clock) {}
 
@@ -44,6 +47,15 @@ class SyntheticLedger {
     // hook's queue: the replacement's job lets the hook handle them before it types.
     void noteKeysWaiting() { keysWaiting_ = true; }
     bool takeKeysWaiting() { return keysWaiting_.exchange(false); }
+    // A click the server handled after that key press, before the pointers were held,
+    // waits in the hook's queue too: the caret has moved, the replacement is not typed.
+    void noteClickWaiting() { clickWaiting_ = true; }
+    bool takeClickWaiting() { return clickWaiting_.exchange(false); }
+    // The server's keyboard as the hook read it in the round trip of the hold's grab, once
+    // the grab had taken effect: the user's keys cannot change it any more, so the
+    // replacement's job types without a round trip of its own. Taken once, while fresh.
+    void noteServerState(const ServerKeyboardState& state);
+    std::optional<ServerKeyboardState> takeServerState();
     // A layout (group) the main thread has locked and the server has not yet confirmed
     // (the layouts' side). The replacement that follows must type in it, and its job asks
     // the server on a connection of its own, which may be answered before that lock.
@@ -70,6 +82,9 @@ class SyntheticLedger {
     std::deque<Entry> entries_;
     std::atomic<std::uint64_t> trigger_{0};
     std::atomic<bool> keysWaiting_{false};
+    std::atomic<bool> clickWaiting_{false};
+    std::optional<ServerKeyboardState> serverState_; // under mutex_
+    double serverStateTime_ = 0;
     std::atomic<int> requestedGroup_{-1};
 };
 

@@ -2,6 +2,7 @@
 
 #include "log/Log.h"
 #include "platform/x11/DeviceGrabBatch.h"
+#include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/X11ErrorTrap.h"
 
@@ -49,7 +50,7 @@ X11InputHook::~X11InputHook() {
 
 KeyHold::Port X11InputHook::holdPort() {
     KeyHold::Port port;
-    port.grab = [this] { return grabPhysicalDevices(); };
+    port.grab = [this] { return grabPhysicalDevices(readStateWithGrab_); };
     port.ungrab = [this] { ungrabPhysicalDevices(); };
     port.send = [this](unsigned keycode, bool press, bool replayed) {
         Display* dpy = session_.display();
@@ -87,7 +88,7 @@ KeyHold::Port X11InputHook::holdPort() {
     return port;
 }
 
-bool X11InputHook::grabPhysicalDevices() {
+bool X11InputHook::grabPhysicalDevices(bool readState) {
     Display* dpy = session_.display();
     if (dpy == nullptr) {
         return false;
@@ -101,8 +102,22 @@ bool X11InputHook::grabPhysicalDevices() {
             toGrab.push_back(device);
         }
     }
-    for (const int id : grabDevicesAtOnce(dpy, session_.root(), toGrab)) {
+    // Asked behind the grabs, so answered once they took effect: from then on the user's
+    // keys do not change what the server shows.
+    std::optional<ServerKeyboardQuery> query;
+    const auto granted = grabDevicesAtOnce(dpy, session_.root(), toGrab, [&] {
+        if (readState) {
+            query.emplace(ServerKeyboardQuery::send(dpy, true));
+        }
+    });
+    for (const int id : granted) {
         grabbedDevices_.insert(id);
+    }
+    if (query) {
+        if (const auto state = query->take(); state && !granted.empty()) {
+            ledger_.noteServerState(*state);
+        }
+        XPending(dpy); // events read in with the replies, for the queue scan
     }
     return !grabbedDevices_.empty();
 }
@@ -120,31 +135,45 @@ void X11InputHook::ungrabPhysicalDevices() {
 bool X11InputHook::holdKeys() {
     // Asked while the engine answers the key that ended the word.
     ledger_.noteReplacementTrigger(lastUserPress_);
+    // A fresh grab also reads the server's keyboard for the replacement's job.
+    readStateWithGrab_ = true;
     const bool held = handler_ != nullptr && installed_ && hold_->begin();
+    readStateWithGrab_ = false;
     // A key the server handled before the grab took hold has reached the application, and
     // its raw event waits in our queue behind the one being answered (the grab's round trip
     // read it in). The replacement must know of it before it types: text typed ahead is
     // moved behind the new word, a Backspace taken back there, a caret move cancels.
-    if (Display* dpy = session_.display(); dpy != nullptr && keyPressQueued(dpy)) {
-        ledger_.noteKeysWaiting();
+    if (Display* dpy = session_.display(); dpy != nullptr) {
+        const QueuedInput queued = queuedInput(dpy);
+        if (queued.keyPress) {
+            ledger_.noteKeysWaiting();
+        }
+        // So has a click, and the caret is elsewhere now. Its button cannot be read while
+        // it is queued: a wheel turn in that moment also keeps the word as typed.
+        if (queued.buttonPress) {
+            ledger_.noteClickWaiting();
+        }
     }
     return held;
 }
 
-bool X11InputHook::keyPressQueued(Display* dpy) const {
+X11InputHook::QueuedInput X11InputHook::queuedInput(Display* dpy) const {
     // A queued cookie keeps its type until its data is claimed; nothing is taken out.
     struct Scan {
         int opcode;
-        bool found;
-    } scan{xiOpcode_, false};
+        QueuedInput found;
+    } scan{xiOpcode_, {}};
     XEvent unused;
     XCheckIfEvent(
         dpy, &unused,
         [](Display*, XEvent* event, XPointer arg) -> Bool {
             auto* s = reinterpret_cast<Scan*>(arg);
-            if (event->type == GenericEvent && event->xcookie.extension == s->opcode &&
-                event->xcookie.evtype == XI_RawKeyPress) {
-                s->found = true;
+            if (event->type == GenericEvent && event->xcookie.extension == s->opcode) {
+                if (event->xcookie.evtype == XI_RawKeyPress) {
+                    s->found.keyPress = true;
+                } else if (event->xcookie.evtype == XI_RawButtonPress) {
+                    s->found.buttonPress = true;
+                }
             }
             return False;
         },

@@ -58,9 +58,14 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     void onKeymapReloaded() override;
 
     KeyHold::Port holdPort();
-    bool grabPhysicalDevices();
-    // Whether a raw key press waits in the connection's queue.
-    bool keyPressQueued(Display* dpy) const;
+    // readState: the server's keyboard is read in the grab's round trip, for the job.
+    bool grabPhysicalDevices(bool readState = false);
+    struct QueuedInput {
+        bool keyPress = false;
+        bool buttonPress = false;
+    };
+    // Which raw presses wait in the connection's queue.
+    QueuedInput queuedInput(Display* dpy) const;
     void ungrabPhysicalDevices();
     // gone: devices removed or disabled; came: one was added, enabled or attached.
     void devicesChanged(const std::vector<int>& gone, bool came);
@@ -93,6 +98,7 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     std::map<unsigned, unsigned> heldModifierKeys_; // keycode → modifier bits it sets
     XkbStatePtr scratch_;                           // for modifiersOfKey
     std::uint64_t lastUserPress_ = 0;               // server time of the user's latest key press
+    bool readStateWithGrab_ = false; // set while holdKeys begins a hold
     std::set<int> grabbedDevices_;                  // physical keyboards and pointers held now
     std::unique_ptr<KeyHold> hold_;
 };

@@ -113,7 +113,13 @@ bool X11SyntheticKeyboard::beginJob() {
     if (!ensureConnected()) {
         return false;
     }
-    restoreSpares();
+    // What the hook found when it began holding the keys for this job; taken on every way.
+    auto state = ledger_.takeServerState();
+    const bool clickWaiting = ledger_.takeClickWaiting();
+    if (!spares_.empty()) {
+        restoreSpares();
+        state.reset(); // its mapping summary still shows the spares
+    }
     drainEvents();
     // No waiting for the trigger key's release, and no grab held across a round trip:
     // every pause lets the user's next key land inside the replacement, and a probe that
@@ -132,16 +138,20 @@ bool X11SyntheticKeyboard::beginJob() {
     // Asked before the server: once the main thread has seen its lock confirmed, the
     // server's answer below shows it.
     const auto requestedGroup = ledger_.requestedGroup();
-    const auto state = queryServerKeyboard(display_->get(), keymapAnnounced);
+    // Read by the hook in the round trip of the hold's grab when it began one; else asked.
+    if (!state) {
+        state = queryServerKeyboard(display_->get(), keymapAnnounced);
+    }
     if (!state) {
         return false;
     }
-    // That round trip brought in every click the server handled before it; the hook may
-    // not have seen it yet, and the application already has. A click after the word's last
-    // key put the caret elsewhere: typing there would cut other text in two.
+    // That round trip brought in every click the server handled before it (the hook's
+    // brought one into its queue, and noted it); the hook may not have seen it yet, and the
+    // application already has. A click after the word's last key put the caret elsewhere:
+    // typing there would cut other text in two.
     drainEvents();
     if (const auto trigger = ledger_.takeReplacementTrigger();
-        trigger != 0 && lastClick_ >= trigger) {
+        trigger != 0 && (lastClick_ >= trigger || clickWaiting)) {
         qzLog("synth: щелчок мыши после слова — замена отменена");
         return false;
     }

@@ -52,6 +52,23 @@ TEST(SyntheticLedgerTest, ReplayedKeysAreTheUsers) {
     EXPECT_EQ(ledger.claimKind(22, true), Claim::notOurs);
 }
 
+TEST(SyntheticLedgerTest, TheKeyboardReadAtTheHoldIsTakenOnceAndOnlyWhileFresh) {
+    fakes::VirtualClock clock;
+    SyntheticLedger ledger(clock);
+    ServerKeyboardState state;
+    state.group = 1;
+    ledger.noteServerState(state);
+    const auto taken = ledger.takeServerState();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->group, 1u);
+    EXPECT_FALSE(ledger.takeServerState()); // once
+
+    // Left over from a hold whose job never came: a later job asks the server.
+    ledger.noteServerState(state);
+    clock.set(clock.now() + SyntheticLedger::serverStateLifetime + 0.01);
+    EXPECT_FALSE(ledger.takeServerState());
+}
+
 // The physical keyboard's keys during a replacement, in virtual time; the port records
 // what would go to the server.
 class KeyHoldTest : public ::testing::Test {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -661,6 +662,32 @@ TEST_F(X11NestedHoldTest, PhysicalDevicesAreGrabbedInOneGoAndOnlyTheGrantedCount
     first.reset();                // its grabs end with the connection
     typist.tap(Kc::b);
     EXPECT_TRUE(waitFor([&] { return window.text() == "b"; })) << window.text();
+}
+
+TEST_F(X11NestedHoldTest, AFreshHoldReadsTheKeyboardForTheJobOnceItsGrabHasTakenEffect) {
+    // Shift is held and Space pressed (the key that ended a word); a click comes before
+    // the hook has handled them: it is still in the queue when the hold begins.
+    typist.key(Kc::shift, true);
+    typist.key(Kc::space, true);
+    typist.click();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the loop does not run
+    ASSERT_TRUE(hook.holdKeys());
+    const auto state = ledger.takeServerState();
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->keyDown(Kc::shift));
+    EXPECT_TRUE(state->keyDown(Kc::space));
+    EXPECT_FALSE(state->keyDown(Kc::a));
+    EXPECT_FALSE(state->mappingSummary.empty());
+    EXPECT_TRUE(ledger.takeClickWaiting());
+
+    // Keys down now are held: the next job of this hold reads the server itself.
+    typist.key(Kc::space, false);
+    idle(0.2);
+    ASSERT_TRUE(hook.holdKeys());
+    EXPECT_FALSE(ledger.takeServerState());
+    EXPECT_FALSE(ledger.takeClickWaiting());
+    typist.key(Kc::shift, false);
+    hook.releaseHeldKeys();
 }
 
 } // namespace
