@@ -28,9 +28,8 @@ template <typename T> void appendBytes(std::string& out, const T* data, int coun
 ServerKeyboardQuery::ServerKeyboardQuery(ServerKeyboardQuery&& other) noexcept
     : display_(std::exchange(other.display_, nullptr)),
       withMappingSummary_(other.withMappingSummary_), rulesAsked_(other.rulesAsked_),
-      minKeycode_(other.minKeycode_), keycodeCount_(other.keycodeCount_),
-      keymap_(other.keymap_), state_(other.state_), syms_(other.syms_), mods_(other.mods_),
-      rules_(other.rules_) {}
+      minKeycode_(other.minKeycode_), keycodeCount_(other.keycodeCount_), keymap_(other.keymap_),
+      state_(other.state_), syms_(other.syms_), mods_(other.mods_), rules_(other.rules_) {}
 
 ServerKeyboardQuery::~ServerKeyboardQuery() {
     if (display_ == nullptr) {
@@ -69,10 +68,10 @@ ServerKeyboardQuery ServerKeyboardQuery::send(Display* display, bool withMapping
         query.mods_ = xcb_get_modifier_mapping(c).sequence;
         if (rulesAtom != None) {
             query.rulesAsked_ = true;
-            query.rules_ = xcb_get_property(c, 0, DefaultRootWindow(display),
-                                            static_cast<xcb_atom_t>(rulesAtom), XCB_ATOM_STRING,
-                                            0, 1024)
-                               .sequence;
+            query.rules_ =
+                xcb_get_property(c, 0, DefaultRootWindow(display),
+                                 static_cast<xcb_atom_t>(rulesAtom), XCB_ATOM_STRING, 0, 1024)
+                    .sequence;
         }
     }
     return query;
@@ -83,20 +82,20 @@ std::optional<ServerKeyboardState> ServerKeyboardQuery::take() {
         return std::nullopt;
     }
     xcb_connection_t* c = XGetXCBConnection(std::exchange(display_, nullptr));
-    const auto keymap = takeReply<xcb_query_keymap_reply_t>(
-        c, xcb_query_keymap_cookie_t{keymap_}, xcb_query_keymap_reply);
-    const auto state = takeReply<xcb_xkb_get_state_reply_t>(
-        c, xcb_xkb_get_state_cookie_t{state_}, xcb_xkb_get_state_reply);
+    const auto keymap = takeReply<xcb_query_keymap_reply_t>(c, xcb_query_keymap_cookie_t{keymap_},
+                                                            xcb_query_keymap_reply);
+    const auto state = takeReply<xcb_xkb_get_state_reply_t>(c, xcb_xkb_get_state_cookie_t{state_},
+                                                            xcb_xkb_get_state_reply);
     ServerKeyboardState result;
     if (withMappingSummary_) {
         const auto syms = takeReply<xcb_get_keyboard_mapping_reply_t>(
             c, xcb_get_keyboard_mapping_cookie_t{syms_}, xcb_get_keyboard_mapping_reply);
         const auto mods = takeReply<xcb_get_modifier_mapping_reply_t>(
             c, xcb_get_modifier_mapping_cookie_t{mods_}, xcb_get_modifier_mapping_reply);
-        const auto rules = rulesAsked_ ? takeReply<xcb_get_property_reply_t>(
-                                             c, xcb_get_property_cookie_t{rules_},
-                                             xcb_get_property_reply)
-                                       : nullptr;
+        const auto rules =
+            rulesAsked_ ? takeReply<xcb_get_property_reply_t>(c, xcb_get_property_cookie_t{rules_},
+                                                              xcb_get_property_reply)
+                        : nullptr;
         if (syms && mods) {
             std::string& summary = result.mappingSummary;
             summary = std::to_string(minKeycode_) + "+" + std::to_string(keycodeCount_) + "x" +

@@ -2,8 +2,8 @@
 
 #include "log/Log.h"
 #include "platform/x11/DeviceGrabBatch.h"
-#include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/KeyCodeMap.h"
+#include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/X11ErrorTrap.h"
 
 #include <X11/XKBlib.h>
