@@ -50,7 +50,8 @@ X11InputHook::~X11InputHook() {
 
 KeyHold::Port X11InputHook::holdPort() {
     KeyHold::Port port;
-    port.grab = [this] { return grabPhysicalDevices(readStateWithGrab_); };
+    // Only a hold that begins grabs through here: its job gets the server's keyboard.
+    port.grab = [this] { return grabPhysicalDevices(true); };
     port.ungrab = [this] { ungrabPhysicalDevices(); };
     port.send = [this](unsigned keycode, bool press, bool replayed) {
         Display* dpy = session_.display();
@@ -135,10 +136,7 @@ void X11InputHook::ungrabPhysicalDevices() {
 bool X11InputHook::holdKeys() {
     // Asked while the engine answers the key that ended the word.
     ledger_.noteReplacementTrigger(lastUserPress_);
-    // A fresh grab also reads the server's keyboard for the replacement's job.
-    readStateWithGrab_ = true;
     const bool held = handler_ != nullptr && installed_ && hold_->begin();
-    readStateWithGrab_ = false;
     // A key the server handled before the grab took hold has reached the application, and
     // its raw event waits in our queue behind the one being answered (the grab's round trip
     // read it in). The replacement must know of it before it types: text typed ahead is

@@ -98,7 +98,6 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     std::map<unsigned, unsigned> heldModifierKeys_; // keycode → modifier bits it sets
     XkbStatePtr scratch_;                           // for modifiersOfKey
     std::uint64_t lastUserPress_ = 0;               // server time of the user's latest key press
-    bool readStateWithGrab_ = false;                // set while holdKeys begins a hold
     std::set<int> grabbedDevices_;                  // physical keyboards and pointers held now
     std::unique_ptr<KeyHold> hold_;
 };
