@@ -82,6 +82,8 @@ class KeyHold {
     // Starts holding; true when keys are held (also when already holding).
     bool begin();
     bool isGrabbed() const { return state_ != State::idle; }
+    // Grabbed, with the keys handed on as they come (no replacement running).
+    bool isPassingThrough() const { return state_ == State::passingThrough; }
     // An event the grab delivered (also one in flight when the grab ended).
     void onGrabbedKey(unsigned keycode, bool press, bool repeat);
     // A button event or pointer move the grab delivered.

@@ -34,10 +34,11 @@ void SyntheticLedger::dropExpired(double now) {
     }
 }
 
-void SyntheticLedger::noteServerState(const ServerKeyboardState& state) {
+void SyntheticLedger::noteServerState(const ServerKeyboardState& state,
+                                      std::optional<double> readAt) {
     const std::lock_guard lock(mutex_);
     serverState_ = state;
-    serverStateTime_ = clock_.now();
+    serverStateTime_ = readAt.value_or(clock_.now());
 }
 
 std::optional<ServerKeyboardState> SyntheticLedger::takeServerState() {
@@ -47,6 +48,14 @@ std::optional<ServerKeyboardState> SyntheticLedger::takeServerState() {
         return std::nullopt;
     }
     return state;
+}
+
+void SyntheticLedger::noteGroupRequested(std::optional<unsigned> group) {
+    if (!group) {
+        const std::lock_guard lock(mutex_);
+        serverState_.reset();
+    }
+    requestedGroup_ = group ? int(*group) : -1;
 }
 
 } // namespace qz::platform::x11

@@ -31,6 +31,8 @@ class SyntheticLedger {
 
     explicit SyntheticLedger(const platform::Clock& clock) : clock_(clock) {}
 
+    double now() const { return clock_.now(); }
+
     // Called (from any thread) right before the event is sent.
     void record(unsigned keycode, bool press, bool optional = false, bool replayed = false);
     // Whether the event is the oldest record (then consumed), and of which kind.
@@ -52,16 +54,19 @@ class SyntheticLedger {
     void noteClickWaiting() { clickWaiting_ = true; }
     bool takeClickWaiting() { return clickWaiting_.exchange(false); }
     // The server's keyboard as the hook read it in the round trip of the hold's grab, once
-    // the grab had taken effect: the user's keys cannot change it any more, so the
-    // replacement's job types without a round trip of its own. Taken once, while fresh.
-    void noteServerState(const ServerKeyboardState& state);
+    // the grab had taken effect, or behind the held keys it last handed on: the user's keys
+    // cannot change it any more, so the replacement's job types without a round trip of its
+    // own. Taken once, while fresh.
+    // readAt: when its requests went out (the ledger's clock), if that was before now.
+    void noteServerState(const ServerKeyboardState& state, std::optional<double> readAt = {});
     std::optional<ServerKeyboardState> takeServerState();
     // A layout (group) the main thread has locked and the server has not yet confirmed
     // (the layouts' side). The replacement that follows must type in it, and its job asks
     // the server on a connection of its own, which may be answered before that lock.
-    void noteGroupRequested(std::optional<unsigned> group) {
-        requestedGroup_ = group ? int(*group) : -1;
-    }
+    // Once it is confirmed (or the group changed otherwise), a state noted before that
+    // shows the old group and is dropped: the job asks the server. So a job that reads the
+    // request first and takes the state next never types in a stale group.
+    void noteGroupRequested(std::optional<unsigned> group);
     std::optional<unsigned> requestedGroup() const {
         const int group = requestedGroup_;
         return group < 0 ? std::nullopt : std::optional<unsigned>(static_cast<unsigned>(group));

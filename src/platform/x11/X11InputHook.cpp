@@ -11,6 +11,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <string_view>
+#include <utility>
 
 namespace qz::platform::x11 {
 namespace {
@@ -61,6 +62,7 @@ KeyHold::Port X11InputHook::holdPort() {
         // Optional: the server drops a release of a key the master no longer holds.
         ledger_.record(keycode, press, true, replayed);
         XTestFakeKeyEvent(dpy, keycode, press ? True : False, CurrentTime);
+        keysPassedUnread_ = keysPassedUnread_ || replayed;
     };
     port.sendButton = [this](unsigned button, bool press, int x, int y) {
         if (Display* dpy = session_.display()) {
@@ -77,6 +79,13 @@ KeyHold::Port X11InputHook::holdPort() {
     };
     port.flush = [this] {
         if (Display* dpy = session_.display()) {
+            // Held keys handed on while the grab lasts: the server's keyboard is asked right
+            // behind them, so that a replacement one of them starts has it without a round
+            // trip of its own (its reply comes in behind their raw events).
+            if (std::exchange(keysPassedUnread_, false) && hold_->isGrabbed()) {
+                readBehindKeys_.reset();
+                readBehindKeys_.emplace(ServerKeyboardQuery::send(dpy, true), ledger_.now());
+            }
             XFlush(dpy);
         }
         // A round trip elsewhere on this connection (the layout switch after a replacement)
@@ -124,6 +133,7 @@ bool X11InputHook::grabPhysicalDevices(bool readState) {
 }
 
 void X11InputHook::ungrabPhysicalDevices() {
+    readBehindKeys_.reset();
     Display* dpy = session_.display();
     for (const int id : grabbedDevices_) {
         if (dpy != nullptr) {
@@ -136,7 +146,19 @@ void X11InputHook::ungrabPhysicalDevices() {
 bool X11InputHook::holdKeys() {
     // Asked while the engine answers the key that ended the word.
     ledger_.noteReplacementTrigger(lastUserPress_);
+    const bool passingThrough = hold_->isPassingThrough();
     const bool held = handler_ != nullptr && installed_ && hold_->begin();
+    // Within a hold, the key being answered was handed on by us, and the server's keyboard
+    // asked behind it (or behind a later one): the job takes that.
+    if (auto read = std::exchange(readBehindKeys_, std::nullopt);
+        read && passingThrough && held && answeringReplayedKey_) {
+        if (const auto state = read->query.take()) {
+            ledger_.noteServerState(*state, read->askedAt);
+        }
+        if (Display* dpy = session_.display()) {
+            XPending(dpy); // events read in with the replies, for the queue scan
+        }
+    }
     // A key the server handled before the grab took hold has reached the application, and
     // its raw event waits in our queue behind the one being answered (the grab's round trip
     // read it in). The replacement must know of it before it types: text typed ahead is
@@ -247,6 +269,7 @@ bool X11InputHook::install() {
 
 void X11InputHook::uninstall() {
     hold_->abandon();
+    readBehindKeys_.reset(); // before the connection goes
     if (installed_) {
         selectRawEvents(false);
     }
@@ -440,7 +463,8 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
     }
     const bool fromXTest = devices_.isXTest(sourceId);
     // A replayed key is the user's, held during a replacement and pressed now.
-    const bool own = fromXTest && ledger_.claimKind(keycode, press) == Claim::own;
+    const Claim claim = fromXTest ? ledger_.claimKind(keycode, press) : Claim::notOurs;
+    const bool own = claim == Claim::own;
     if (!fromXTest) {
         hold_->noteKey(keycode, press);
     }
@@ -474,7 +498,9 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
     if (!own) {
         lastUserPress_ = timeMs;
     }
+    answeringReplayedKey_ = claim == Claim::replayed;
     const bool swallow = handler_->handleKeyDown(event) && !own;
+    answeringReplayedKey_ = false;
     pending_ = Decision{keycode, swallow};
 }
 

@@ -16,6 +16,7 @@
 #include "platform/InputHook.h"
 #include "platform/x11/AutorepeatGuard.h"
 #include "platform/x11/KeyHold.h"
+#include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/X11InputDevices.h"
 #include "platform/x11/X11KeyGrabs.h"
@@ -100,6 +101,14 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     std::uint64_t lastUserPress_ = 0;               // server time of the user's latest key press
     std::set<int> grabbedDevices_;                  // physical keyboards and pointers held now
     std::unique_ptr<KeyHold> hold_;
+    // The server's keyboard asked right behind the held keys last handed on, and when.
+    struct ReadBehindKeys {
+        ServerKeyboardQuery query;
+        double askedAt;
+    };
+    std::optional<ReadBehindKeys> readBehindKeys_;
+    bool keysPassedUnread_ = false;
+    bool answeringReplayedKey_ = false; // the key press the handler is given was one of them
 };
 
 } // namespace qz::platform::x11

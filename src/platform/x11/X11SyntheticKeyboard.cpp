@@ -113,6 +113,10 @@ bool X11SyntheticKeyboard::beginJob() {
     if (!ensureConnected()) {
         return false;
     }
+    // Asked before the server, and before the hook's state is taken: once the main thread
+    // has seen its lock confirmed, the server's answer below shows it, and the hook's state
+    // is gone.
+    const auto requestedGroup = ledger_.requestedGroup();
     // What the hook found when it began holding the keys for this job; taken on every way.
     auto state = ledger_.takeServerState();
     const bool clickWaiting = ledger_.takeClickWaiting();
@@ -135,9 +139,6 @@ bool X11SyntheticKeyboard::beginJob() {
     // Our keys and the user's come from different keyboards, and each switch between them
     // is announced as a new keyboard: the mapping is compared, and fetched only when changed.
     const bool keymapAnnounced = keymapStale_ || !keys_;
-    // Asked before the server: once the main thread has seen its lock confirmed, the
-    // server's answer below shows it.
-    const auto requestedGroup = ledger_.requestedGroup();
     // Read by the hook in the round trip of the hold's grab when it began one; else asked.
     if (!state) {
         state = queryServerKeyboard(display_->get(), keymapAnnounced);

@@ -67,6 +67,22 @@ TEST(SyntheticLedgerTest, TheKeyboardReadAtTheHoldIsTakenOnceAndOnlyWhileFresh) 
     ledger.noteServerState(state);
     clock.set(clock.now() + SyntheticLedger::serverStateLifetime + 0.01);
     EXPECT_FALSE(ledger.takeServerState());
+
+    // Fresh by when its requests went out, not by when it was noted.
+    ledger.noteServerState(state, clock.now() - SyntheticLedger::serverStateLifetime - 0.01);
+    EXPECT_FALSE(ledger.takeServerState());
+
+    // The main thread locked another group after the read, and has seen the lock confirmed
+    // (which clears the request): the state shows the old group, the job asks the server.
+    ledger.noteServerState(state);
+    ledger.noteGroupRequested(0u);
+    ledger.noteGroupRequested(std::nullopt);
+    EXPECT_FALSE(ledger.takeServerState());
+    // Not yet confirmed: the job reads the request, then takes the state.
+    ledger.noteServerState(state);
+    ledger.noteGroupRequested(0u);
+    EXPECT_EQ(ledger.requestedGroup(), std::optional<unsigned>(0u));
+    EXPECT_TRUE(ledger.takeServerState());
 }
 
 // The physical keyboard's keys during a replacement, in virtual time; the port records

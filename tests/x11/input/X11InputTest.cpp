@@ -690,5 +690,32 @@ TEST_F(X11NestedHoldTest, AFreshHoldReadsTheKeyboardForTheJobOnceItsGrabHasTaken
     hook.releaseHeldKeys();
 }
 
+TEST_F(X11NestedHoldTest, WithinAHoldTheKeyboardIsReadBehindTheKeysHandedOn) {
+    // A replacement is done; the grab lasts, and the user's keys are handed on as they come.
+    ASSERT_TRUE(hook.holdKeys());
+    ledger.takeServerState();
+    hook.releaseHeldKeys();
+    // A replacement that "a" starts, as the engine begins one: while it answers the key.
+    std::optional<ServerKeyboardState> state;
+    handler.swallow = [&](const platform::KeyEvent&) {
+        EXPECT_TRUE(hook.holdKeys());
+        state = ledger.takeServerState();
+        return false;
+    };
+    typist.key(Kc::shift, true);
+    typist.key(Kc::a, true);
+    ASSERT_TRUE(waitFor([&] { return !handler.of(Seen::down, false).empty(); }));
+    // The job gets the keyboard as it is behind "a".
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(state->keyDown(Kc::shift));
+    EXPECT_TRUE(state->keyDown(Kc::a));
+    EXPECT_FALSE(state->keyDown(Kc::b));
+    EXPECT_FALSE(state->mappingSummary.empty());
+    typist.key(Kc::a, false);
+    typist.key(Kc::shift, false);
+    hook.releaseHeldKeys();
+    idle(0.1);
+}
+
 } // namespace
 } // namespace qz::platform::x11
