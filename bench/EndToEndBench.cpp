@@ -302,7 +302,7 @@ double percentile(std::vector<double> v, double q) {
 
 void usage() {
     std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest] [--without-program] [--words N] "
-                         "[--speeds 20,30,50]\n");
+                         "[--speeds 20,30,50] [--repeat N]\n");
 }
 
 } // namespace
@@ -312,6 +312,8 @@ int main(int argc, char** argv) {
     bool withProgram = true;
     std::size_t wordCount = 300;
     std::vector<double> speeds = {20, 30, 50};
+    // Each speed typed this many times in one session; the latencies are also pooled.
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--xtest") {
@@ -320,6 +322,8 @@ int main(int argc, char** argv) {
             withProgram = false;
         } else if (arg == "--words" && i + 1 < argc) {
             wordCount = static_cast<std::size_t>(std::atoi(argv[++i]));
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--speeds" && i + 1 < argc) {
             speeds.clear();
             std::istringstream in(argv[++i]);
@@ -374,23 +378,36 @@ int main(int argc, char** argv) {
         withProgram ? "" : ", the program NOT running");
     std::size_t garbled = 0;
     for (const double speed : speeds) {
-        typist.selectGroup(0);
-        window.show();
-        SpeedResult result;
-        for (const auto& run : runs) {
-            typeRun(typist, window, run, speed, result);
+        std::vector<double> pooled;
+        for (int pass = 0; pass < repeat; ++pass) {
+            typist.selectGroup(0);
+            window.show();
+            SpeedResult result;
+            for (const auto& run : runs) {
+                typeRun(typist, window, run, speed, result);
+            }
+            garbled += result.garbled;
+            pooled.insert(pooled.end(), result.latencyMs.begin(), result.latencyMs.end());
+            std::printf("%4.0f keys/s: %zu words, %zu garbled, %zu left on the wrong layout, "
+                        "%zu keys lost, %zu extra; Space press -> converted word: %zu "
+                        "conversions, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                        speed, result.words, result.garbled, result.unconverted, result.lostKeys,
+                        result.extraKeys, result.latencyMs.size(),
+                        percentile(result.latencyMs, 0.5), percentile(result.latencyMs, 0.95),
+                        percentile(result.latencyMs, 1.0));
+            for (const auto& s : result.samples) {
+                std::printf("    %s\n", s.c_str());
+            }
+            std::fflush(stdout);
         }
-        garbled += result.garbled;
-        std::printf("%4.0f keys/s: %zu words, %zu garbled, %zu left on the wrong layout, "
-                    "%zu keys lost, %zu extra; Space press -> converted word: %zu conversions, "
-                    "median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                    speed, result.words, result.garbled, result.unconverted, result.lostKeys,
-                    result.extraKeys, result.latencyMs.size(), percentile(result.latencyMs, 0.5),
-                    percentile(result.latencyMs, 0.95), percentile(result.latencyMs, 1.0));
-        for (const auto& s : result.samples) {
-            std::printf("    %s\n", s.c_str());
+        if (repeat > 1) {
+            std::printf("%4.0f keys/s, %d passes pooled: %zu conversions, median %.1f ms, "
+                        "p95 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+                        speed, repeat, pooled.size(), percentile(pooled, 0.5),
+                        percentile(pooled, 0.95), percentile(pooled, 0.99),
+                        percentile(pooled, 1.0));
+            std::fflush(stdout);
         }
-        std::fflush(stdout);
     }
     return garbled == 0 ? 0 : 1;
 }
