@@ -582,6 +582,14 @@ TEST(X11ServerLossTest, TheHookSurvivesALostServerAndReconnects) {
 
 // The hold on a keyboard that is not XTEST: Xnest's, whose keys come from XTest presses
 // on the outer server, as a physical keyboard's do.
+// The ledger's records and reads never age here: on a loaded machine a read that took a while
+// would be dropped as stale, and these tests check what is read.
+class StillClock : public platform::Clock {
+  public:
+    double now() const override { return 1000.0; }
+    void sleepFor(double) override {}
+};
+
 class X11NestedHoldTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -601,7 +609,7 @@ class X11NestedHoldTest : public ::testing::Test {
 
     testing::XvfbSession xvfb{{.keys = testing::KeyPath::nested}};
     PollLoop loop;
-    platform::SteadyClock clock;
+    StillClock clock;
     SyntheticLedger ledger{clock};
     X11Session session{loop, xvfb.display()};
     X11InputSources sources{session};
@@ -691,9 +699,13 @@ TEST_F(X11NestedHoldTest, AFreshHoldReadsTheKeyboardForTheJobOnceItsGrabHasTaken
 }
 
 TEST_F(X11NestedHoldTest, WithinAHoldTheKeyboardIsReadBehindTheKeysHandedOn) {
-    // A replacement is done; the grab lasts, and the user's keys are handed on as they come.
+    // Shift is down when a replacement begins; once it is done Shift is pressed again through
+    // XTest, so the grab lasts however slow the machine, and the user's keys are handed on.
+    typist.key(Kc::shift, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(hook.holdKeys());
     ledger.takeServerState();
+    idle(0.1);
     hook.releaseHeldKeys();
     // A replacement that "a" starts, as the engine begins one: while it answers the key.
     std::optional<ServerKeyboardState> state;
@@ -702,7 +714,6 @@ TEST_F(X11NestedHoldTest, WithinAHoldTheKeyboardIsReadBehindTheKeysHandedOn) {
         state = ledger.takeServerState();
         return false;
     };
-    typist.key(Kc::shift, true);
     typist.key(Kc::a, true);
     ASSERT_TRUE(waitFor([&] { return !handler.of(Seen::down, false).empty(); }));
     // The job gets the keyboard as it is behind "a".
