@@ -34,11 +34,10 @@ void SyntheticLedger::dropExpired(double now) {
     }
 }
 
-void SyntheticLedger::noteServerState(const ServerKeyboardState& state,
-                                      std::optional<double> readAt) {
+void SyntheticLedger::noteServerState(const ServerKeyboardState& state, double askedAt) {
     const std::lock_guard lock(mutex_);
     serverState_ = state;
-    serverStateTime_ = readAt.value_or(clock_.now());
+    serverStateTime_ = askedAt;
 }
 
 std::optional<ServerKeyboardState> SyntheticLedger::takeServerState() {

@@ -57,8 +57,8 @@ class SyntheticLedger {
     // the grab had taken effect, or behind the held keys it last handed on: the user's keys
     // cannot change it any more, so the replacement's job types without a round trip of its
     // own. Taken once, while fresh.
-    // readAt: when its requests went out (the ledger's clock), if that was before now.
-    void noteServerState(const ServerKeyboardState& state, std::optional<double> readAt = {});
+    // askedAt: when its requests went out (the ledger's clock); it is fresh from then.
+    void noteServerState(const ServerKeyboardState& state, double askedAt);
     std::optional<ServerKeyboardState> takeServerState();
     // A layout (group) the main thread has locked and the server has not yet confirmed
     // (the layouts' side). The replacement that follows must type in it, and its job asks

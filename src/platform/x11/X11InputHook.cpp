@@ -114,22 +114,28 @@ bool X11InputHook::grabPhysicalDevices(bool readState) {
     }
     // Asked behind the grabs, so answered once they took effect: from then on the user's
     // keys do not change what the server shows.
-    std::optional<ServerKeyboardQuery> query;
+    std::optional<KeyboardRead> read;
     const auto granted = grabDevicesAtOnce(dpy, session_.root(), toGrab, [&] {
         if (readState) {
-            query.emplace(ServerKeyboardQuery::send(dpy, true));
+            read.emplace(ServerKeyboardQuery::send(dpy, true), ledger_.now());
         }
     });
     for (const int id : granted) {
         grabbedDevices_.insert(id);
     }
-    if (query) {
-        if (const auto state = query->take(); state && !granted.empty()) {
-            ledger_.noteServerState(*state);
-        }
-        XPending(dpy); // events read in with the replies, for the queue scan
+    if (read && !granted.empty()) {
+        handKeyboardReadToJob(*read);
     }
     return !grabbedDevices_.empty();
+}
+
+void X11InputHook::handKeyboardReadToJob(KeyboardRead& read) {
+    if (const auto state = read.query.take()) {
+        ledger_.noteServerState(*state, read.askedAt);
+    }
+    if (Display* dpy = session_.display()) {
+        XPending(dpy); // events read in with the replies, for the queue scan
+    }
 }
 
 void X11InputHook::ungrabPhysicalDevices() {
@@ -152,12 +158,7 @@ bool X11InputHook::holdKeys() {
     // asked behind it (or behind a later one): the job takes that.
     if (auto read = std::exchange(readBehindKeys_, std::nullopt);
         read && passingThrough && held && answeringReplayedKey_) {
-        if (const auto state = read->query.take()) {
-            ledger_.noteServerState(*state, read->askedAt);
-        }
-        if (Display* dpy = session_.display()) {
-            XPending(dpy); // events read in with the replies, for the queue scan
-        }
+        handKeyboardReadToJob(*read);
     }
     // A key the server handled before the grab took hold has reached the application, and
     // its raw event waits in our queue behind the one being answered (the grab's round trip

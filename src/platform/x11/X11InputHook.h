@@ -59,8 +59,15 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     void onKeymapReloaded() override;
 
     KeyHold::Port holdPort();
+    // The server's keyboard asked (not yet answered), and when.
+    struct KeyboardRead {
+        ServerKeyboardQuery query;
+        double askedAt;
+    };
     // readState: the server's keyboard is read in the grab's round trip, for the job.
     bool grabPhysicalDevices(bool readState = false);
+    // Waits for the answer and leaves it in the ledger for the replacement's job.
+    void handKeyboardReadToJob(KeyboardRead& read);
     struct QueuedInput {
         bool keyPress = false;
         bool buttonPress = false;
@@ -101,12 +108,8 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     std::uint64_t lastUserPress_ = 0;               // server time of the user's latest key press
     std::set<int> grabbedDevices_;                  // physical keyboards and pointers held now
     std::unique_ptr<KeyHold> hold_;
-    // The server's keyboard asked right behind the held keys last handed on, and when.
-    struct ReadBehindKeys {
-        ServerKeyboardQuery query;
-        double askedAt;
-    };
-    std::optional<ReadBehindKeys> readBehindKeys_;
+    // The server's keyboard asked right behind the held keys last handed on.
+    std::optional<KeyboardRead> readBehindKeys_;
     bool keysPassedUnread_ = false;
     bool answeringReplayedKey_ = false; // the key press the handler is given was one of them
 };

@@ -57,14 +57,14 @@ TEST(SyntheticLedgerTest, TheKeyboardReadAtTheHoldIsTakenOnceAndOnlyWhileFresh) 
     SyntheticLedger ledger(clock);
     ServerKeyboardState state;
     state.group = 1;
-    ledger.noteServerState(state);
+    ledger.noteServerState(state, clock.now());
     const auto taken = ledger.takeServerState();
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->group, 1u);
     EXPECT_FALSE(ledger.takeServerState()); // once
 
     // Left over from a hold whose job never came: a later job asks the server.
-    ledger.noteServerState(state);
+    ledger.noteServerState(state, clock.now());
     clock.set(clock.now() + SyntheticLedger::serverStateLifetime + 0.01);
     EXPECT_FALSE(ledger.takeServerState());
 
@@ -74,12 +74,12 @@ TEST(SyntheticLedgerTest, TheKeyboardReadAtTheHoldIsTakenOnceAndOnlyWhileFresh) 
 
     // The main thread locked another group after the read, and has seen the lock confirmed
     // (which clears the request): the state shows the old group, the job asks the server.
-    ledger.noteServerState(state);
+    ledger.noteServerState(state, clock.now());
     ledger.noteGroupRequested(0u);
     ledger.noteGroupRequested(std::nullopt);
     EXPECT_FALSE(ledger.takeServerState());
     // Not yet confirmed: the job reads the request, then takes the state.
-    ledger.noteServerState(state);
+    ledger.noteServerState(state, clock.now());
     ledger.noteGroupRequested(0u);
     EXPECT_EQ(ledger.requestedGroup(), std::optional<unsigned>(0u));
     EXPECT_TRUE(ledger.takeServerState());
