@@ -8,6 +8,9 @@
 #   share/metainfo/                         forge.qz.reraduvu.metainfo.xml
 #   share/doc/qz-reraduvu/                  copyright, THIRD_PARTY_NOTICES.txt, changelog
 #   share/man/man1/                         the two manual pages
+#   share/polkit-1/actions/                 forge.qz.reraduvu.update.policy: the prompt of the
+#                                           administrator copy of an update
+#   libexec/                                qz-reraduvu-update-helper (src/update/system)
 # The QML views are compiled into the program (Qt resources), so none is installed.
 # A new version (project VERSION) gets its date here, for the AppStream release, and an
 # entry at the top of packaging/changelog.
@@ -29,6 +32,15 @@ configure_file(${QZ_PACKAGING_DIR}/${QZ_APP_ID}.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/packaging/${QZ_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/${QZ_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The administrator copy's action names the helper of the tree an administrator unpacked
+# the archive into.
+set(QZ_ADMIN_INSTALL_DIR /opt/qz-reraduvu CACHE PATH
+  "Where an administrator installs the archive (the polkit action's program lives under it)")
+configure_file(${QZ_PACKAGING_DIR}/${QZ_APP_ID}.update.policy.in
+  ${CMAKE_BINARY_DIR}/packaging/${QZ_APP_ID}.update.policy @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${QZ_APP_ID}.update.policy
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 
 set(QZ_ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 foreach(size 16 22 24 32 48 64 128 256)

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto file = qz::update::parseSignatureFile(text)) {
-        auto listing = qz::update::formatListing(file->entries);
+        auto listing = qz::update::formatSignedText(file->release, file->entries);
         if (listing != file->listing ||
             qz::update::formatSignatureFile(file->signature, listing) != text) {
             std::abort();

@@ -56,20 +56,29 @@ std::filesystem::path resourcesDirectory() {
 
 } // namespace
 
-// Declared in the order of use: the manager goes first, the queues last (each finishes
-// its job under way before it goes).
+// The queues' jobs use the services: on the way out the manager cancels what runs, the
+// queues finish and stop, and only then do the services go.
 struct DesktopProgram::Updater {
     Updater(platform::MainQueue& mainQueue, const engine::Engine& engine,
             const settings::AppSettings& settings, update::UpdateOptions options)
-        : http(netQueue), idle(engine),
-          manager(update::UpdateServices{mainQueue, installQueue, http, processes, crypto, host,
+        : http(*netQueue), idle(engine),
+          manager(update::UpdateServices{mainQueue, *installQueue, http, processes, crypto, host,
                                          idle, [&settings] { return settings.autoCheckUpdates(); },
                                          [&settings] { return settings.autoInstallUpdates(); }},
                   options),
           source(manager, options.appVersion) {}
+    ~Updater() {
+        manager.shutdown();
+        installQueue.reset();
+        netQueue.reset();
+    }
+    Updater(const Updater&) = delete;
+    Updater& operator=(const Updater&) = delete;
 
-    platform::ThreadSerialQueue netQueue{"forge.qz.reraduvu.update.net"};
-    platform::ThreadSerialQueue installQueue{"forge.qz.reraduvu.update.install"};
+    std::unique_ptr<platform::ThreadSerialQueue> netQueue =
+        std::make_unique<platform::ThreadSerialQueue>("forge.qz.reraduvu.update.net");
+    std::unique_ptr<platform::ThreadSerialQueue> installQueue =
+        std::make_unique<platform::ThreadSerialQueue>("forge.qz.reraduvu.update.install");
     update::system::CurlHttpClient http;
     update::system::PosixProcessRunner processes;
     update::system::OpenSslCrypto crypto;
@@ -95,6 +104,7 @@ bool DesktopProgram::start(std::string& error) {
     }
     settings_ = std::make_unique<settings::AppSettings>(settings::SettingsPaths::fromEnvironment(),
                                                         executablePath_);
+    settings_->refreshLaunchAgent();
     // Loaded now, not at the first key press.
     const detection::LayoutData& data = detection::LayoutData::shared();
     hudView_ = std::make_unique<ui::SwitchHudView>(palette_);
@@ -187,9 +197,12 @@ void DesktopProgram::startStatusIcon() {
 }
 
 void DesktopProgram::startUpdater() {
-    update::UpdateOptions options{settings_->updateServerURL(), settings_->updatePublicKey(),
-                                  QZ_APP_VERSION};
+    update::UpdateOptions options{
+        settings_->updateServerURL(), settings_->updatePublicKey(), QZ_APP_VERSION, {}};
     update::applyEnvironmentOverrides(options);
+    if (options.publicKey.empty()) {
+        options.publicKey = update::builtInPublicKey();
+    }
     updater_ = std::make_unique<Updater>(mainQueue_, *engine_, *settings_, std::move(options));
     updater_->manager.setAlertPresenter([this](const std::string& title, const std::string& text) {
         presentUpdateAlert(title, text);

@@ -12,9 +12,13 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
+
+// How long a restarted copy waits for the old one to let go of the single-instance socket.
+constexpr int kReleaseWaitMs = 15000;
 
 std::string executablePath() {
     std::error_code ec;
@@ -58,8 +62,21 @@ int main(int argc, char** argv) {
         app.setDesktopFileName(QStringLiteral("forge.qz.reraduvu"));
         app.setQuitOnLastWindowClosed(false);
 
+        // A copy started by the updater's restart waits for its predecessor to let go.
+        bool afterUpdate = false;
+        for (int i = 1; i < argc; ++i) {
+            afterUpdate = afterUpdate || std::string_view(argv[i]) == "--after-update";
+        }
         qz::app::SingleInstance instance;
-        if (!instance.claim()) {
+        std::string claimError;
+        const auto claim = instance.claim(claimError, afterUpdate ? kReleaseWaitMs : 0);
+        if (claim == qz::app::SingleInstance::Claim::failed) {
+            qz::qzLog("app: не удалось занять сокет единственного экземпляра — " + claimError);
+            std::fprintf(stderr,
+                         "qz-reraduvu: не удалось занять сокет единственного экземпляра: %s\n",
+                         claimError.c_str());
+            status = 1;
+        } else if (claim == qz::app::SingleInstance::Claim::otherRunning) {
             qz::qzLog("app: обнаружен уже запущенный экземпляр, завершаюсь");
             std::fprintf(stderr, "qz-reraduvu: программа уже запущена\n");
         } else {

@@ -1,16 +1,25 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace qz::platform {
 
 struct HttpRequest {
     std::string url;
+    // Bounds the connection and any silence of the server.
     double timeoutSeconds = 15;
     std::string userAgent;
+    // Bounds the whole transfer of a download; 0: only timeoutSeconds applies.
+    double totalTimeoutSeconds = 0;
+    // A download whose body grows beyond this fails; 0: no bound.
+    std::uint64_t maxBytes = 0;
+    // When set to true the transfer ends soon with an error (the program is quitting).
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 struct HttpResponse {

@@ -291,3 +291,18 @@ void AppSettings::syncLaunchAgent() {
 }
 
 } // namespace qz::settings
+
+namespace qz::settings {
+
+void AppSettings::refreshLaunchAgent() {
+    if (!config_.launchAtLogin) {
+        return;
+    }
+    const std::string exe = executablePath_.empty() ? fallbackExecutable : executablePath_;
+    const auto current = files::readWholeFile(paths_.autostartFile);
+    if (!current || *current != autostartDesktopEntry(exe, launchAgentLabel)) {
+        syncLaunchAgent();
+    }
+}
+
+} // namespace qz::settings

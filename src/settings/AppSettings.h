@@ -119,6 +119,9 @@ class AppSettings {
     void removeUserException(std::string_view word);
     void toggleExcludedBundle(std::string_view id);
     void syncLaunchAgent();
+    // At start: with launchAtLogin on, an autostart entry that does not name this executable
+    // (the program was moved or updated into another place) is written anew.
+    void refreshLaunchAgent();
     void save();
 
     // Called after each change of an observable property.

@@ -43,7 +43,64 @@ bool isCleanRelativePath(std::string_view path) {
     return path != kSignatureFileName;
 }
 
+bool isReleaseValue(std::string_view value) {
+    return !value.empty() && std::all_of(value.begin(), value.end(),
+                                         [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+}
+
+// Reads "<key> <value>\n" off the front of rest.
+std::optional<std::string> takeReleaseLine(std::string_view& rest, std::string_view key) {
+    if (rest.substr(0, key.size() + 1) != std::string(key) + " ") {
+        return std::nullopt;
+    }
+    auto end = rest.find('\n');
+    if (end == std::string_view::npos) {
+        return std::nullopt;
+    }
+    auto value = rest.substr(key.size() + 1, end - key.size() - 1);
+    if (!isReleaseValue(value)) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(end + 1);
+    return std::string(value);
+}
+
+// The SubjectPublicKeyInfo of an Ed25519 key is this prefix and the 32 key bytes.
+constexpr std::string_view kEd25519SpkiPrefix{"\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00",
+                                              12};
+
 } // namespace
+
+std::optional<std::string> decodeEd25519PublicKey(std::string_view text) {
+    std::string base64;
+    bool armour = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        auto line = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+        start = end == std::string_view::npos ? text.size() : end + 1;
+        if (line.starts_with("-----")) {
+            armour = !armour && line.starts_with("-----BEGIN PUBLIC KEY-----");
+            continue;
+        }
+        for (char c : line) {
+            if (c != ' ' && c != '\t' && c != '\r') {
+                base64 += c;
+            }
+        }
+    }
+    auto bytes = base64Decode(base64);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    if (bytes->size() == 32) {
+        return bytes;
+    }
+    if (bytes->size() == 44 && bytes->compare(0, 12, kEd25519SpkiPrefix) == 0) {
+        return bytes->substr(12);
+    }
+    return std::nullopt;
+}
 
 std::optional<SignatureFile> parseSignatureFile(std::string_view text) {
     auto firstEnd = text.find('\n');
@@ -58,6 +115,14 @@ std::optional<SignatureFile> parseSignatureFile(std::string_view text) {
     file.signature = std::move(*signature);
     file.listing = std::string(text.substr(firstEnd + 1));
     std::string_view rest = file.listing;
+    if (rest.starts_with("app ")) {
+        auto appId = takeReleaseLine(rest, "app");
+        auto version = appId ? takeReleaseLine(rest, "version") : std::nullopt;
+        if (!version) {
+            return std::nullopt;
+        }
+        file.release = {std::move(*appId), std::move(*version)};
+    }
     while (!rest.empty()) {
         auto end = rest.find('\n');
         if (end == std::string_view::npos) {
@@ -86,8 +151,16 @@ std::string formatListing(const std::vector<TreeEntry>& entries) {
     return listing;
 }
 
-std::string formatSignatureFile(std::string_view signature, std::string_view listing) {
-    return std::string(kHeader) + base64Encode(signature) + "\n" + std::string(listing);
+std::string formatSignedText(const SignedRelease& release, const std::vector<TreeEntry>& entries) {
+    std::string text;
+    if (!release.appId.empty()) {
+        text = "app " + release.appId + "\nversion " + release.version + "\n";
+    }
+    return text + formatListing(entries);
+}
+
+std::string formatSignatureFile(std::string_view signature, std::string_view signedText) {
+    return std::string(kHeader) + base64Encode(signature) + "\n" + std::string(signedText);
 }
 
 std::optional<std::vector<TreeEntry>> listTree(const std::filesystem::path& root,
@@ -130,28 +203,32 @@ std::optional<std::vector<TreeEntry>> listTree(const std::filesystem::path& root
     return entries;
 }
 
-bool verifyTree(const std::filesystem::path& root, std::string_view publicKey,
-                platform::UpdateCrypto& crypto) {
+std::optional<SignedRelease> verifyTree(const std::filesystem::path& root,
+                                        std::string_view publicKey,
+                                        platform::UpdateCrypto& crypto) {
     namespace fs = std::filesystem;
     auto signaturePath = root / kSignatureFileName;
     std::error_code ec;
     auto status = fs::symlink_status(signaturePath, ec);
     if (ec || !fs::is_regular_file(status) ||
         fs::file_size(signaturePath, ec) > kMaxSignatureFileSize || ec) {
-        return false;
+        return std::nullopt;
     }
     std::ifstream in(signaturePath, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto file = parseSignatureFile(text);
     if (!in.good() && !in.eof()) {
-        return false;
+        return std::nullopt;
     }
     if (!file || !crypto.verifyEd25519(publicKey, file->listing, file->signature)) {
-        return false;
+        return std::nullopt;
     }
     std::string error;
     auto actual = listTree(root, crypto, error);
-    return actual && *actual == file->entries;
+    if (!actual || *actual != file->entries) {
+        return std::nullopt;
+    }
+    return file->release;
 }
 
 } // namespace qz::update

@@ -2,9 +2,9 @@
 
 #include "log/Log.h"
 #include "update/AppMetadata.h"
-#include "update/Base64.h"
 #include "update/InstallLocation.h"
 #include "update/TreeSignature.h"
+#include "update/UpdateValidator.h"
 
 #include <cctype>
 #include <cerrno>
@@ -26,6 +26,8 @@ const std::string kAppMissing = std::string("В архиве отсутству�
 const std::string kBadSignature = "Подпись приложения в архиве повреждена.";
 const std::string kWrongIdentifier = "Неверный идентификатор приложения в архиве.";
 const std::string kVerifyAfterCopyFailed = "Проверка подписи после копирования не пройдена.";
+const std::string kWrongVersion = "Версия в подписи архива не та, что предложена, или не новее "
+                                  "установленной.";
 const std::string kCancelled = "Отменено";
 
 std::string copyFailed(const fs::path& target) {
@@ -36,17 +38,10 @@ std::string noPermission(const fs::path& target) {
     return "Нет прав на запись в " + target.string() + "; установите вручную из меню.";
 }
 
-// Moves, on one file system or across two. The administrator copy does the same with mv.
-const char* const kAdminScript = R"(app=$1; target=$2; backup=$3; owner=$4
-moved=0
-if [ -d "$target" ]; then mv -- "$target" "$backup" || exit 1; moved=1; fi
-if cp -R -p -- "$app" "$target" && chown -R -- "$owner" "$target"; then
-  if [ $moved = 1 ]; then chown -R -- "$owner" "$backup"; fi
-  exit 0
-fi
-rm -rf -- "$target"
-if [ $moved = 1 ]; then mv -- "$backup" "$target"; fi
-exit 1)";
+std::string noHelper(const fs::path& target) {
+    return "Нет прав на запись в " + target.string() +
+           ", и программы установки с правами администратора там нет; установите вручную.";
+}
 
 InstallResult failure(std::string message) {
     return {false, std::move(message), {}};
@@ -131,11 +126,15 @@ bool moveTree(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-UpdateInstaller::UpdateInstaller(InstallServices services, UpdateOptions options)
-    : services_(services), options_(std::move(options)) {}
+UpdateInstaller::UpdateInstaller(InstallServices services, UpdateOptions options,
+                                 ArchiveLimits limits)
+    : services_(services), options_(std::move(options)), limits_(limits) {}
 
 InstallResult UpdateInstaller::run(const AvailableUpdate& offer, const std::string& downloadUrl,
                                    bool silent, const std::function<void()>& onInstalling) {
+    if (cancelled()) {
+        return failure(kCancelled);
+    }
     std::error_code ec;
     auto temp = services_.host.temporaryDirectory();
     fs::create_directories(temp, ec);
@@ -148,92 +147,136 @@ InstallResult UpdateInstaller::run(const AvailableUpdate& offer, const std::stri
     return result;
 }
 
-bool UpdateInstaller::verifies(const fs::path& tree) {
-    auto key = base64Decode(options_.publicKey);
-    return key && key->size() == 32 && verifyTree(tree, *key, services_.crypto);
+std::string UpdateInstaller::releaseProblem(const fs::path& tree, const std::string& version) {
+    auto key = decodeEd25519PublicKey(options_.publicKey);
+    auto release = key ? verifyTree(tree, *key, services_.crypto) : std::nullopt;
+    if (!release) {
+        return kBadSignature;
+    }
+    if (release->appId != kAppIdentifier) {
+        return kWrongIdentifier;
+    }
+    if (release->version != version || !isNewerVersion(release->version, options_.appVersion)) {
+        return kWrongVersion;
+    }
+    return {};
 }
 
-InstallResult UpdateInstaller::runIn(const fs::path& work, const AvailableUpdate& offer,
-                                     const std::string& downloadUrl, bool silent,
-                                     const std::function<void()>& onInstalling) {
+std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
+                                                       const AvailableUpdate& offer,
+                                                       const std::string& downloadUrl,
+                                                       std::string& error) {
     std::error_code ec;
     auto archive = work / "update.zip";
     auto unpacked = work / "unpacked";
 
-    platform::HttpRequest request{downloadUrl, 120, "QZ-Reraduvu/" + options_.appVersion};
+    platform::HttpRequest request{
+        downloadUrl,           kDownloadIdleTimeout,    "QZ-Reraduvu/" + options_.appVersion,
+        kDownloadTotalTimeout, limits_.maxArchiveBytes, cancelled_};
     auto response = services_.http.download(request, archive, {});
+    if (cancelled()) {
+        error = kCancelled;
+        return std::nullopt;
+    }
     if (!response.error.empty()) {
-        return failure(response.error);
+        error = response.error;
+        return std::nullopt;
     }
     auto size = fs::file_size(archive, ec);
     if (response.status != 200 || ec || size == 0) {
-        return failure(kNoArchive);
+        error = kNoArchive;
+        return std::nullopt;
     }
-
-    std::string error;
     auto digest = services_.crypto.sha256File(archive, error);
     if (digest.empty()) {
-        return failure(error);
+        return std::nullopt;
     }
     std::string expected = offer.sha256;
     for (auto& c : expected) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     if (digest != expected) {
-        return failure(kChecksumMismatch);
+        error = kChecksumMismatch;
+        return std::nullopt;
     }
-
+    // Bounded and confined before anything is written out of it.
+    error = zipDirectoryProblem(archive, limits_);
+    if (!error.empty()) {
+        return std::nullopt;
+    }
     if (!fs::create_directory(unpacked, ec) || ec) {
-        return failure(ec ? ec.message() : "exists: " + unpacked.string());
+        error = ec ? ec.message() : "exists: " + unpacked.string();
+        return std::nullopt;
     }
     auto unzip = services_.processes.run(
         {kUnzipTool, "-q", "-o", archive.string(), "-d", unpacked.string()});
-    if (!unzip.started) {
-        return failure(unzip.error);
+    if (!unzip.started || unzip.exitStatus != 0) {
+        error = unzip.started ? kUnpackFailed : unzip.error;
+        return std::nullopt;
     }
-    if (unzip.exitStatus != 0) {
-        return failure(kUnpackFailed);
-    }
-
     auto app = unpacked / kAppFolderName;
     if (!fs::is_directory(fs::symlink_status(app, ec)) ||
         !fs::is_regular_file(fs::symlink_status(app / kAppExecutable, ec))) {
-        return failure(kAppMissing);
+        error = kAppMissing;
+        return std::nullopt;
     }
-    if (!verifies(app)) {
-        return failure(kBadSignature);
+    error = treeSizeProblem(unpacked, limits_);
+    if (error.empty()) {
+        error = releaseProblem(app, offer.version);
     }
-    if (auto problem = identifierProblem(app, kAppIdentifier, kWrongIdentifier); !problem.empty()) {
-        return failure(problem);
+    if (error.empty()) {
+        error = identifierProblem(app, kAppIdentifier, kWrongIdentifier);
     }
+    if (!error.empty()) {
+        return std::nullopt;
+    }
+    return app;
+}
 
+InstallResult UpdateInstaller::runIn(const fs::path& work, const AvailableUpdate& offer,
+                                     const std::string& downloadUrl, bool silent,
+                                     const std::function<void()>& onInstalling) {
+    std::error_code ec;
     auto target =
         locateInstallation(services_.host.executablePath(), services_.host.homeDirectory()).target;
     auto parent = target.parent_path();
     fs::create_directories(parent, ec); // the default target's folder may not exist yet
+
+    // Whether the tree can be written at all is known before anything is downloaded.
+    bool targetExists = fs::exists(fs::symlink_status(target, ec));
+    bool writable =
+        services_.host.isWritable(parent) && (!targetExists || services_.host.isWritable(target));
+    auto helper = target / kAdminHelper;
+    if (!writable && silent) {
+        return failure(noPermission(target));
+    }
+    if (!writable && !fs::is_regular_file(fs::symlink_status(helper, ec))) {
+        return failure(noHelper(target));
+    }
+
+    std::string error;
+    auto app = fetchAndProve(work, offer, downloadUrl, error);
+    if (!app) {
+        return failure(error);
+    }
+    if (onInstalling) {
+        onInstalling();
+    }
+    if (cancelled()) {
+        return failure(kCancelled);
+    }
+    if (!writable) {
+        return copyAsAdministrator(helper, *app, target, offer.version);
+    }
     auto backups = services_.host.dataDirectory() / "QZ Reraduvu" / "backups";
     fs::create_directories(backups, ec);
     auto backup = backups / ("qz-reraduvu-" + options_.appVersion + "-" +
                              std::to_string(services_.host.unixTime()));
-
-    if (onInstalling) {
-        onInstalling();
-    }
-
-    bool targetExists = fs::exists(fs::symlink_status(target, ec));
-    bool writable =
-        services_.host.isWritable(parent) && (!targetExists || services_.host.isWritable(target));
-    if (writable) {
-        return copyDirect(app, target, backup);
-    }
-    if (silent) {
-        return failure(noPermission(target));
-    }
-    return copyAsAdministrator(app, target, backup);
+    return copyDirect(*app, target, backup, offer.version);
 }
 
 InstallResult UpdateInstaller::copyDirect(const fs::path& app, const fs::path& target,
-                                          const fs::path& backup) {
+                                          const fs::path& backup, const std::string& version) {
     std::error_code ec;
     bool hadTarget = fs::exists(fs::symlink_status(target, ec));
     // Without a backup there is nothing to go back to: leave the running copy alone.
@@ -252,21 +295,21 @@ InstallResult UpdateInstaller::copyDirect(const fs::path& app, const fs::path& t
         restore();
         return failure(copyFailed(target));
     }
-    if (!verifies(target)) {
+    if (!releaseProblem(target, version).empty()) {
         restore();
         return failure(kVerifyAfterCopyFailed);
     }
     return {true, {}, target};
 }
 
-InstallResult UpdateInstaller::copyAsAdministrator(const fs::path& app, const fs::path& target,
-                                                   const fs::path& backup) {
-    auto owner =
-        std::to_string(services_.host.userId()) + ":" + std::to_string(services_.host.groupId());
-    // Every path is an argument of the constant script, never part of its text.
-    auto result =
-        services_.processes.run({kPkexecTool, kShell, "-c", kAdminScript, "qz-reraduvu-update",
-                                 app.string(), target.string(), backup.string(), owner});
+// The helper program of the installed tree, run as root through pkexec with its own polkit
+// action, copies, checks against its own built-in key and restores on failure; the tree
+// stays root's. Every path is an argument, never part of a command line.
+InstallResult UpdateInstaller::copyAsAdministrator(const fs::path& helper, const fs::path& app,
+                                                   const fs::path& target,
+                                                   const std::string& version) {
+    auto result = services_.processes.run(
+        {kPkexecTool, helper.string(), "install", app.string(), target.string(), version});
     if (!result.started) {
         return failure(result.error);
     }
@@ -274,7 +317,7 @@ InstallResult UpdateInstaller::copyAsAdministrator(const fs::path& app, const fs
         auto text = trimmed(result.errorOutput);
         return failure(text.empty() || !isValidUtf8(text) ? kCancelled : text);
     }
-    if (!verifies(target)) {
+    if (!releaseProblem(target, version).empty()) {
         return failure(kVerifyAfterCopyFailed);
     }
     return {true, {}, target};

@@ -2,6 +2,7 @@
 
 #include "log/Log.h"
 #include "update/Manifest.h"
+#include "update/TreeSignature.h"
 #include "update/UpdateValidator.h"
 
 namespace qz::update {
@@ -12,10 +13,26 @@ UpdateManager::UpdateManager(UpdateServices services, UpdateOptions options)
           locateInstallation(services_.host.executablePath(), services_.host.homeDirectory())),
       installer_(std::make_shared<UpdateInstaller>(
           InstallServices{services_.http, services_.processes, services_.crypto, services_.host},
-          options_)) {
+          options_, options_.limits)) {
     if (auto parts = parseUrl(options_.serverBaseUrl)) {
         serverHost_ = parts->host;
     }
+    hasReleaseKey_ = decodeEd25519PublicKey(options_.publicKey).has_value();
+    if (!hasReleaseKey_) {
+        qzLog("updater: ключ подписи выпусков не задан — обновления только объявляются");
+    }
+}
+
+UpdateManager::~UpdateManager() {
+    shutdown();
+}
+
+void UpdateManager::shutdown() {
+    cancelled_->store(true);
+    installer_->cancel();
+    firstCheckTimer_.cancel();
+    periodicTimer_.cancel();
+    deferredInstallTimer_.cancel();
 }
 
 void UpdateManager::changed() {
@@ -66,23 +83,28 @@ void UpdateManager::checkForUpdates(bool manual) {
     });
     // The answer arrives on a background thread: only the log and the main queue are touched
     // there, and the posted work does nothing once the manager is gone.
-    services_.http.get({url, 15, userAgent()}, [&mainQueue, onFailure,
-                                                onSuccess](platform::HttpResponse response) {
-        std::string message;
-        if (!response.error.empty()) {
-            message = response.error;
-        } else if (response.status == 200) {
-            if (auto meta = parseManifest(response.body)) {
-                mainQueue.post([onSuccess, offer = offerFor(*meta)] { onSuccess(offer); });
-                return;
+    platform::HttpRequest request;
+    request.url = url;
+    request.timeoutSeconds = 15;
+    request.userAgent = userAgent();
+    request.cancel = cancelled_;
+    services_.http.get(
+        std::move(request), [&mainQueue, onFailure, onSuccess](platform::HttpResponse response) {
+            std::string message;
+            if (!response.error.empty()) {
+                message = response.error;
+            } else if (response.status == 200) {
+                if (auto meta = parseManifest(response.body)) {
+                    mainQueue.post([onSuccess, offer = offerFor(*meta)] { onSuccess(offer); });
+                    return;
+                }
+                message = "HTTP 200";
+            } else {
+                message = "HTTP " + std::to_string(response.status);
             }
-            message = "HTTP 200";
-        } else {
-            message = "HTTP " + std::to_string(response.status);
-        }
-        qzLog("updater: ошибка проверки (" + message + ")");
-        mainQueue.post([onFailure, message] { onFailure(message); });
-    });
+            qzLog("updater: ошибка проверки (" + message + ")");
+            mainQueue.post([onFailure, message] { onFailure(message); });
+        });
 }
 
 void UpdateManager::applyCheckResult(bool manual, const std::string& version,
@@ -95,7 +117,8 @@ void UpdateManager::applyCheckResult(bool manual, const std::string& version,
         statusMessage_ = "Доступно обновление v" + version;
         qzLog("updater: найдено обновление v" + version);
         changed();
-        if (!manual && services_.autoInstallUpdates && services_.autoInstallUpdates()) {
+        if (!manual && canInstall() && services_.autoInstallUpdates &&
+            services_.autoInstallUpdates()) {
             scheduleIdleAutoInstall();
         }
         return;
@@ -139,6 +162,9 @@ void UpdateManager::installAvailableUpdate(bool silent) {
               location_.runningDirectory.string() + "), обновление только через него");
         return;
     }
+    if (!hasReleaseKey_) {
+        return; // nothing downloaded could be verified
+    }
     isInstalling_ = true;
     statusMessage_ = "Скачиваю v" + offer.version + "…";
     changed();
@@ -174,6 +200,9 @@ void UpdateManager::installAvailableUpdate(bool silent) {
 }
 
 void UpdateManager::failInstall(bool silent, const std::string& message) {
+    if (cancelled_->load()) {
+        return; // quitting: no alert for the job it stopped
+    }
     isInstalling_ = false;
     statusMessage_ = "Ошибка обновления: " + message;
     changed();
@@ -183,11 +212,12 @@ void UpdateManager::failInstall(bool silent, const std::string& message) {
 }
 
 void UpdateManager::restart(const std::filesystem::path& target) {
-    // Waits up to 25 × 0.2 s for this process to end, then starts the new copy. The process
-    // id and the path are arguments of the constant script.
+    // Waits up to 25 × 0.2 s for this process to end, then starts the new copy, which waits
+    // on its own for the single-instance socket to be let go. The process id and the path
+    // are arguments of the constant script.
     static const char* const kRestartScript =
         "for i in $(seq 1 25); do kill -0 \"$1\" 2>/dev/null || break; sleep 0.2; done; "
-        "exec \"$2\"";
+        "exec \"$2\" --after-update";
     std::string error;
     bool started = services_.processes.spawnDetached(
         {kShell, "-c", kRestartScript, "qz-reraduvu-restart",

@@ -17,6 +17,7 @@
 #include "update/UpdateInstaller.h"
 #include "update/UpdateOptions.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,8 @@ class UpdateManager {
     static constexpr double kIdleRecheckPeriod = 30;
 
     UpdateManager(UpdateServices services, UpdateOptions options);
+    // Cancels a running job (see shutdown()).
+    ~UpdateManager();
     UpdateManager(const UpdateManager&) = delete;
     UpdateManager& operator=(const UpdateManager&) = delete;
 
@@ -55,13 +58,18 @@ class UpdateManager {
     void checkForUpdates(bool manual);
     // Silent: never asks for a password and shows no alert.
     void installAvailableUpdate(bool silent);
+    // The program is quitting: timers stop, a check or download under way ends soon and an
+    // installation job does not start its next step. The queues' owner then stops them
+    // before the services they use go.
+    void shutdown();
 
     const std::optional<AvailableUpdate>& availableUpdate() const { return availableUpdate_; }
     bool isChecking() const { return isChecking_; }
     bool isInstalling() const { return isInstalling_; }
     const std::string& statusMessage() const { return statusMessage_; }
-    // False when the package manager installed the program: an offer can only be announced.
-    bool canInstall() const { return !location_.packageManaged; }
+    // False when the package manager installed the program, or when no release key is
+    // configured (nothing could be verified): an offer can only be announced.
+    bool canInstall() const { return !location_.packageManaged && hasReleaseKey_; }
     const InstallLocation& installLocation() const { return location_; }
     std::string manifestUrl() const { return options_.serverBaseUrl + "version.json"; }
     const std::string& downloadPage() const { return options_.serverBaseUrl; }
@@ -88,7 +96,9 @@ class UpdateManager {
     UpdateServices services_;
     UpdateOptions options_;
     std::string serverHost_;
+    bool hasReleaseKey_ = false;
     InstallLocation location_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
     // Shared with a running job, which may outlive the manager.
     std::shared_ptr<UpdateInstaller> installer_;
 

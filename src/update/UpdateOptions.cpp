@@ -13,4 +13,8 @@ void applyEnvironmentOverrides(UpdateOptions& options) {
     }
 }
 
+std::string builtInPublicKey() {
+    return QZ_UPDATE_PUBLIC_KEY_DEFAULT;
+}
+
 } // namespace qz::update

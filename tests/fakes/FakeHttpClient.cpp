@@ -1,6 +1,8 @@
 #include "fakes/FakeHttpClient.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace qz::fakes {
 
@@ -13,6 +15,13 @@ void FakeHttpClient::get(platform::HttpRequest request,
 platform::HttpResponse FakeHttpClient::download(const platform::HttpRequest& request,
                                                 const std::filesystem::path& file,
                                                 const Progress&) {
+    ++downloadsStarted;
+    while (stallDownloads && !(request.cancel && request.cancel->load())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (stallDownloads) {
+        return {"Callback aborted", 0, {}};
+    }
     downloads.push_back(request);
     downloadFiles.push_back(file);
     std::error_code ec;

@@ -5,6 +5,7 @@
 
 #include "platform/HttpClient.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ class FakeHttpClient : public platform::HttpClient {
     std::vector<std::filesystem::path> downloadFiles;
     std::vector<std::filesystem::perms> downloadFolderPermissions;
     platform::HttpResponse downloadResponse{{}, 200, "archive"};
+    // Makes download() hang, as a stalled server would, until its request is cancelled.
+    bool stallDownloads = false;
+    std::atomic<int> downloadsStarted{0};
 
   private:
     std::vector<std::function<void(platform::HttpResponse)>> pending_;

@@ -341,6 +341,22 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_EQ(notified, std::vector<Setting>(4, Setting::launchAtLogin));
 }
 
+TEST_F(AppSettingsTest, StartRewritesAnAutostartEntryThatNamesAnotherInstallation) {
+    open("/usr/bin/qz-reraduvu")->setLaunchAtLogin(true);
+    const std::string moved = "/home/u/.local/opt/qz-reraduvu/bin/qz-reraduvu";
+    auto settings = open(moved);
+    settings->refreshLaunchAgent();
+    const std::string entry = readFile(paths.autostartFile);
+    EXPECT_NE(entry.find("\nExec=\"" + moved + "\"\n"), std::string::npos) << entry;
+    log.log().clear();
+    settings->refreshLaunchAgent(); // already right: left alone
+    EXPECT_TRUE(log.messages().empty());
+
+    settings->setLaunchAtLogin(false);
+    open(moved)->refreshLaunchAgent(); // off: nothing written
+    EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
+}
+
 TEST_F(AppSettingsTest, LaunchAtLoginFallsBackToTheInstalledPathAndLogsAFailedWrite) {
     writeFile(temp / "blocker", "x");
     paths.autostartFile = temp / "blocker/forge.qz.reraduvu.desktop";

@@ -8,8 +8,10 @@
 #include "fakes/RecordingLog.h"
 #include "fakes/RecordingProcessRunner.h"
 #include "fakes/VirtualTime.h"
+#include "update/AdminInstall.h"
 #include "update/Base64.h"
 #include "update/Manifest.h"
+#include "update/TreeSignature.h"
 #include "update/UpdateManager.h"
 #include "update/system/CurlHttpClient.h"
 #include "update/system/OpenSslCrypto.h"
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <signal.h>
@@ -119,6 +122,10 @@ struct Tree {
     std::string version = "1.3.0";
     fs::path key = bed->key;
     bool tamperAfterSigning = false;
+    // Signed here with exactly these release lines instead of by the signing tool.
+    std::optional<SignedRelease> signedAs;
+    // What the manifest offers, when not the version.
+    std::string offered;
 };
 
 class UpdateInstallTest : public ::testing::Test {
@@ -209,7 +216,7 @@ class UpdateInstallTest : public ::testing::Test {
                 time.mainQueue,      installQueue,        http, processes, crypto, *host, idle,
                 [] { return true; }, [] { return false; }};
             manager_ = std::make_unique<UpdateManager>(
-                services, UpdateOptions{baseUrl(), bed->publicKey, "1.2.0"});
+                services, UpdateOptions{baseUrl(), bed->publicKey, "1.2.0", limits});
             manager_->setAlertPresenter([this](const std::string& title, const std::string& text) {
                 alerts.push_back(title + ": " + text);
             });
@@ -231,16 +238,45 @@ class UpdateInstallTest : public ::testing::Test {
                   "<?xml version=\"1.0\"?>\n<component type=\"desktop-application\">\n  <id>" +
                       tree.identifier + "</id>\n  <name>QZ Reraduvu</name>\n</component>\n");
         writeFile(app / "share/qz-reraduvu/data.txt", "data of " + tree.version + "\n");
-        runOk({QZ_SIGN_TOOL, tree.key.string(), app.string()});
+        if (tree.signedAs) {
+            signTree(app, tree.key, *tree.signedAs);
+        } else {
+            runOk({QZ_SIGN_TOOL, tree.key.string(), app.string(), tree.version});
+        }
         if (tree.tamperAfterSigning) {
             writeFile(app / "share/qz-reraduvu/data.txt", "data of someone else\n");
         }
+        return zipStage(stage, archiveName);
+    }
+
+    // Zips the stage folder as it is (links stored as links); returns the SHA-256.
+    std::string zipStage(const fs::path& stage, const std::string& archiveName) {
         auto archive = caseDir / archiveName;
         fs::remove(archive); // zip would add to it
-        runOk({"/bin/sh", "-c", "cd \"$1\" && zip -q -r \"$2\" .", "zip", stage.string(),
+        runOk({"/bin/sh", "-c", "cd \"$1\" && zip -q -r -y \"$2\" .", "zip", stage.string(),
                archive.string()});
         std::string error;
         return crypto.sha256File(archive, error);
+    }
+
+    void signTree(const fs::path& app, const fs::path& keyFile, const SignedRelease& release) {
+        std::string error;
+        auto signer = system::loadSigner(keyFile, error);
+        ASSERT_TRUE(signer) << error;
+        auto entries = listTree(app, crypto, error);
+        ASSERT_TRUE(entries) << error;
+        auto text = formatSignedText(release, *entries);
+        auto signature = system::signEd25519(*signer, text, error);
+        ASSERT_FALSE(signature.empty()) << error;
+        writeFile(app / kSignatureFileName, formatSignatureFile(signature, text));
+    }
+
+    // The installed tree's own administrator helper, as the archive installs it.
+    fs::path installHelper() {
+        auto helper = installed / kAdminHelper;
+        fs::create_directories(helper.parent_path());
+        fs::copy_file(QZ_UPDATE_HELPER, helper, fs::copy_options::overwrite_existing);
+        return helper;
     }
 
     void publishManifest(const std::string& version, const std::string& url,
@@ -255,7 +291,7 @@ class UpdateInstallTest : public ::testing::Test {
     std::string publishRelease(const Tree& tree = Tree(), const std::string& query = "") {
         auto sha = publishArchive(tree, linuxArchiveName());
         auto url = baseUrl() + linuxArchiveName() + query;
-        publishManifest(tree.version, url, sha);
+        publishManifest(tree.offered.empty() ? tree.version : tree.offered, url, sha);
         return url;
     }
 
@@ -314,6 +350,7 @@ class UpdateInstallTest : public ::testing::Test {
     fs::path caseDir;
     fs::path work;
     fs::path installed;
+    ArchiveLimits limits;
     std::vector<std::string> alerts;
     int terminations = 0;
     std::unique_ptr<UpdateManager> manager_;
@@ -405,8 +442,7 @@ TEST_F(UpdateInstallTest, ArchiveThatIsNotAZipFailsToUnpack) {
     ASSERT_TRUE(manager().availableUpdate());
     install(true);
     EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: Ошибка распаковки архива.");
-    ASSERT_EQ(processes.runs.size(), 1u);
-    EXPECT_EQ(processes.runs[0][0], kUnzipTool);
+    EXPECT_TRUE(processes.runs.empty()); // its directory was read first
     EXPECT_TRUE(workFoldersGone());
 }
 
@@ -481,7 +517,7 @@ TEST_F(UpdateInstallTest, InstallsWithBackupAndRestartsAfterTheOldProcessEnds) {
     for (int i = 0; i < 50 && readFile(marker).empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(readFile(marker), "started \n");
+    EXPECT_EQ(readFile(marker), "started --after-update\n");
     ::unsetenv("QZ_UPDATE_TEST_MARKER");
 
     auto lines = requests();
@@ -512,6 +548,7 @@ TEST_F(UpdateInstallTest, SilentInstallIntoAReadOnlyTargetAsksNothing) {
     install(true);
     EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: Нет прав на запись в " +
                                              installed.string() + "; установите вручную из меню.");
+    EXPECT_EQ(requests().size(), 1u); // the manifest: nothing downloaded
     EXPECT_FALSE(processes.ranAdminTool());
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(readFile(installed / "share/qz-reraduvu/data.txt"), "old data\n");
@@ -519,33 +556,117 @@ TEST_F(UpdateInstallTest, SilentInstallIntoAReadOnlyTargetAsksNothing) {
     EXPECT_EQ(terminations, 0);
 }
 
-TEST_F(UpdateInstallTest, AdministratorCopyTakesAPathWithAQuoteAsOneArgument) {
+TEST_F(UpdateInstallTest, AdministratorCopyRunsTheInstalledHelperAndKeepsThePreviousTree) {
     host = std::make_unique<fakes::FakeHostSystem>(work, work / "it's home");
     ownUser(*host);
     installed = host->home / ".local/opt/qz-reraduvu";
     host->executable = installed / "bin/qz-reraduvu";
     installOldVersion();
+    auto helper = installHelper();
     host->readOnly = {installed.parent_path(), installed};
+    ::setenv("QZ_RERADUVU_UPDATE_KEY", bed->publicKey.c_str(), 1); // the helper's, test builds
     publishRelease();
     check();
     install(false);
+    ::unsetenv("QZ_RERADUVU_UPDATE_KEY");
 
     ASSERT_TRUE(processes.ranAdminTool()) << manager().statusMessage();
     const auto& argv = processes.runs.back();
-    ASSERT_EQ(argv[0], kPkexecTool);
-    EXPECT_NE(std::find(argv.begin(), argv.end(), installed.string()), argv.end());
-    EXPECT_NE(std::find(argv.begin(), argv.end(), backup().string()), argv.end());
-    EXPECT_EQ(argv.back(), std::to_string(host->uid) + ":" + std::to_string(host->gid));
+    ASSERT_EQ(argv.size(), 6u);
+    EXPECT_EQ(argv[0], kPkexecTool);
+    EXPECT_EQ(argv[1], helper.string());
+    EXPECT_EQ(argv[2], "install");
+    EXPECT_EQ(fs::path(argv[3]).filename(), "qz-reraduvu");
+    EXPECT_EQ(argv[4], installed.string());
+    EXPECT_EQ(argv[5], "1.3.0");
     EXPECT_EQ(readFile(installed / "share/qz-reraduvu/data.txt"), "data of 1.3.0\n");
-    EXPECT_EQ(readFile(backup() / "share/qz-reraduvu/data.txt"), "old data\n");
-    EXPECT_EQ(fs::status(installed / "bin/qz-reraduvu").permissions() & fs::perms::owner_exec,
-              fs::perms::owner_exec);
+    EXPECT_EQ(readFile(installed.string() + ".previous/share/qz-reraduvu/data.txt"), "old data\n");
+    EXPECT_FALSE(fs::exists(installed.string() + ".new"));
+    EXPECT_EQ(fs::status(installed / "bin/qz-reraduvu").permissions() & fs::perms::all,
+              static_cast<fs::perms>(0755));
+    EXPECT_EQ(fs::status(installed / "share/qz-reraduvu/data.txt").permissions() & fs::perms::all,
+              static_cast<fs::perms>(0644));
     EXPECT_EQ(terminations, 1);
     EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(UpdateInstallTest, HelperTakesOnlyItsOwnInstallationAndPlainPaths) {
+    installOldVersion();
+    auto source = work / "unpacked/qz-reraduvu";
+    fs::create_directories(source);
+    fs::create_directories(work / "other/qz-reraduvu");
+    fs::create_symlink(installed, work / "link-to-installed");
+    fs::create_symlink(source, work / "unpacked/linked");
+    const std::string root = installed.string();
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"plain", {"install", source.string(), root, "1.3.0"}, true},
+        {"another command", {"remove", source.string(), root, "1.3.0"}, false},
+        {"missing version", {"install", source.string(), root}, false},
+        {"another installation",
+         {"install", source.string(), (work / "other/qz-reraduvu").string(), "1.3.0"},
+         false},
+        {"target through a link",
+         {"install", source.string(), (work / "link-to-installed").string(), "1.3.0"},
+         false},
+        {"target with ..", {"install", source.string(), root + "/../qz-reraduvu", "1.3.0"}, false},
+        {"relative source", {"install", "unpacked/qz-reraduvu", root, "1.3.0"}, false},
+        {"source through a link",
+         {"install", (work / "unpacked/linked").string(), root, "1.3.0"},
+         false},
+        {"source of another name", {"install", (work / "unpacked").string(), root, "1.3.0"}, false},
+        {"version with a space", {"install", source.string(), root, "1.3 .0"}, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(parseAdminArguments(c.args, installed, error).has_value(), c.accepted)
+            << c.why << ": " << error;
+    }
+}
+
+TEST_F(UpdateInstallTest, HelperLeavesTheInstallationAloneWhenTheCopyFailsItsCheck) {
+    installOldVersion();
+    auto stage = work / "stage";
+    auto app = stage / "qz-reraduvu";
+    writeFile(app / "bin/qz-reraduvu", "new program\n");
+    writeFile(app / "share/qz-reraduvu/data.txt", "data of 1.3.0\n");
+    signTree(app, bed->key, {kAppIdentifier, "1.3.0"});
+    auto key = *decodeEd25519PublicKey(bed->publicKey);
+    AdminInstallRequest request{app, installed, "1.3.0"};
+    struct Case {
+        const char* why;
+        std::function<void()> spoil;
+        std::string version;
+    };
+    const Case cases[] = {
+        {"changed after its check by the user", [&] { writeFile(app / "extra", "x"); }, "1.3.0"},
+        {"another version than asked for", [] {}, "1.4.0"},
+    };
+    for (const auto& c : cases) {
+        c.spoil();
+        request.version = c.version;
+        EXPECT_EQ(adminInstall(request, key, crypto),
+                  "Проверка подписи после копирования не пройдена.")
+            << c.why;
+        EXPECT_EQ(readFile(installed / "share/qz-reraduvu/data.txt"), "old data\n") << c.why;
+        EXPECT_FALSE(fs::exists(installed.string() + ".new")) << c.why;
+        EXPECT_FALSE(fs::exists(installed.string() + ".previous")) << c.why;
+    }
+    // Installed 1.3.0 (signed as such) is not replaced by 1.3.0 again.
+    fs::remove(app / "extra");
+    request.version = "1.3.0";
+    ASSERT_EQ(adminInstall(request, key, crypto), "");
+    EXPECT_EQ(readFile(installed / "share/qz-reraduvu/data.txt"), "data of 1.3.0\n");
+    EXPECT_EQ(adminInstall(request, key, crypto), "Версия 1.3.0 не новее установленной 1.3.0.");
+}
+
 TEST_F(UpdateInstallTest, FailedAdministratorCopyReportsWhatItSaid) {
     installOldVersion();
+    installHelper();
     host->readOnly = {installed.parent_path(), installed};
     publishRelease();
     struct Case {
@@ -566,6 +687,97 @@ TEST_F(UpdateInstallTest, FailedAdministratorCopyReportsWhatItSaid) {
         EXPECT_EQ(alerts,
                   std::vector<std::string>{"Не удалось установить обновление: " + c.message});
         EXPECT_EQ(readFile(installed / "share/qz-reraduvu/data.txt"), "old data\n");
+    }
+}
+
+TEST_F(UpdateInstallTest, TheSignatureDecidesTheVersionAndTheApplication) {
+    const std::string wrongIdentifier = "Неверный идентификатор приложения в архиве.";
+    const std::string wrongVersion =
+        "Версия в подписи архива не та, что предложена, или не новее установленной.";
+    struct Case {
+        std::string why;
+        std::optional<SignedRelease> signedAs;
+        std::string version;
+        std::string offered;
+        bool editVersionLine;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"another application", SignedRelease{"org.example.other", "1.3.0"}, "1.3.0", "", false,
+         wrongIdentifier},
+        {"signed without release lines", SignedRelease{}, "1.3.0", "", false, wrongIdentifier},
+        {"an old release offered as new", SignedRelease{kAppIdentifier, "1.1.0"}, "1.1.0", "1.3.0",
+         false, wrongVersion},
+        {"the running version again", SignedRelease{kAppIdentifier, "1.2.0"}, "1.2.0", "1.3.0",
+         false, wrongVersion},
+        {"another version than offered", SignedRelease{kAppIdentifier, "1.4.0"}, "1.4.0", "1.3.0",
+         false, wrongVersion},
+        {"version line raised after signing", std::nullopt, "1.3.0", "1.9.0", true,
+         "Подпись приложения в архиве повреждена."},
+    };
+    for (const auto& c : cases) {
+        Tree tree;
+        tree.signedAs = c.signedAs;
+        tree.version = c.version;
+        tree.offered = c.offered;
+        auto sha = publishArchive(tree, linuxArchiveName());
+        if (c.editVersionLine) {
+            auto signature = work / "stage/qz-reraduvu/SIGNATURE";
+            auto text = readFile(signature);
+            text.replace(text.find("version 1.3.0"), 13, "version 1.9.0");
+            writeFile(signature, text);
+            sha = zipStage(work / "stage", linuxArchiveName());
+        }
+        publishManifest(c.offered.empty() ? c.version : c.offered, baseUrl() + linuxArchiveName(),
+                        sha);
+        check();
+        ASSERT_TRUE(manager().availableUpdate()) << c.why;
+        install(true);
+        EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: " + c.message) << c.why;
+        EXPECT_FALSE(fs::exists(installed)) << c.why;
+        EXPECT_TRUE(workFoldersGone()) << c.why;
+    }
+}
+
+TEST_F(UpdateInstallTest, ArchivesBeyondTheLimitsOrOutsideTheirFolderAreNeverUnpacked) {
+    const std::string tooBig = "Архив обновления больше допустимого.";
+    struct Case {
+        std::string why;
+        ArchiveLimits limits;
+        std::function<void(const fs::path& stage)> add;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"download over its bound", {200, 1 << 20, 100}, nullptr, "Maximum file size exceeded"},
+        {"too many entries",
+         {1 << 20, 1 << 20, 4},
+         nullptr,
+         "В архиве обновления слишком много файлов."},
+        {"unpacked size over its bound", {1 << 20, 50, 100}, nullptr, tooBig},
+        {"a link",
+         {},
+         [](const fs::path& stage) {
+             fs::create_symlink("/etc/passwd", stage / "qz-reraduvu/share/link");
+         },
+         "Недопустимый путь в архиве обновления: qz-reraduvu/share/link"},
+    };
+    for (const auto& c : cases) {
+        manager_.reset();
+        processes.runs.clear();
+        limits = c.limits;
+        publishArchive(Tree(), linuxArchiveName());
+        if (c.add) {
+            c.add(work / "stage");
+        }
+        auto sha = zipStage(work / "stage", linuxArchiveName());
+        publishManifest("1.3.0", baseUrl() + linuxArchiveName(), sha);
+        check();
+        ASSERT_TRUE(manager().availableUpdate()) << c.why;
+        install(true);
+        EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: " + c.message) << c.why;
+        EXPECT_TRUE(processes.runs.empty()) << c.why; // unzip never ran
+        EXPECT_FALSE(fs::exists(installed)) << c.why;
+        EXPECT_TRUE(workFoldersGone()) << c.why;
     }
 }
 

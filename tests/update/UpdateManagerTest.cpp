@@ -7,12 +7,16 @@
 #include "fakes/FakeIdleTime.h"
 #include "fakes/RecordingLog.h"
 #include "fakes/VirtualTime.h"
+#include "platform/ThreadSerialQueue.h"
+#include "update/Base64.h"
 #include "update/Manifest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace qz::update {
 namespace {
@@ -60,7 +64,7 @@ class UpdateManagerTest : public ::testing::Test {
                                     [this] { return autoCheck; },
                                     [this] { return autoInstall; }};
             manager_ = std::make_unique<UpdateManager>(
-                services, UpdateOptions{"https://up.example.org/qz/", "", "1.2.0"});
+                services, UpdateOptions{"https://up.example.org/qz/", key, "1.2.0", {}});
             manager_->setOnChange([this] { ++changes; });
         }
         return *manager_;
@@ -88,6 +92,8 @@ class UpdateManagerTest : public ::testing::Test {
     fakes::FakeHostSystem host;
     NoProcesses processes;
     NoCrypto crypto;
+    // A stand-in release key: nothing here is ever signed.
+    std::string key = base64Encode(std::string(32, 'k'));
     bool autoCheck = true;
     bool autoInstall = false;
     int changes = 0;
@@ -291,11 +297,27 @@ TEST_F(UpdateManagerTest, PackageManagedInstallationOnlyAnnounces) {
     EXPECT_EQ(installQueue.pending(), 0u);
 }
 
+// A home and a temporary folder of the test's own, removed at the end.
+class ScratchHome {
+  public:
+    explicit ScratchHome(fakes::FakeHostSystem& host) {
+        char pattern[] = "/tmp/qz-update-manager-XXXXXX";
+        EXPECT_NE(::mkdtemp(pattern), nullptr);
+        root = pattern;
+        host.temporary = root / "tmp";
+        host.home = root / "home";
+        host.executable = host.home / ".local/opt/qz-reraduvu/bin/qz-reraduvu";
+        target = host.executable.parent_path().parent_path();
+        std::filesystem::create_directories(target);
+        std::filesystem::create_directories(host.temporary);
+    }
+    ~ScratchHome() { std::filesystem::remove_all(root); }
+    std::filesystem::path root;
+    std::filesystem::path target;
+};
+
 TEST_F(UpdateManagerTest, DownloadWithoutAUsableAnswerFailsInAPrivateWorkFolder) {
-    char pattern[] = "/tmp/qz-update-manager-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    std::filesystem::path root = pattern;
-    host.temporary = root / "tmp";
+    ScratchHome scratch(host);
     struct Case {
         platform::HttpResponse response;
         std::string message;
@@ -323,10 +345,103 @@ TEST_F(UpdateManagerTest, DownloadWithoutAUsableAnswerFailsInAPrivateWorkFolder)
                   std::filesystem::perms::owner_all);
         EXPECT_TRUE(std::filesystem::is_empty(host.temporary));
     }
-    EXPECT_EQ(http.downloads.back().url, "https://up.example.org/a.zip?v=1.3.0");
-    EXPECT_EQ(http.downloads.back().timeoutSeconds, 120);
-    EXPECT_EQ(http.downloads.back().userAgent, "QZ-Reraduvu/1.2.0");
-    std::filesystem::remove_all(root);
+    const auto& download = http.downloads.back();
+    EXPECT_EQ(download.url, "https://up.example.org/a.zip?v=1.3.0");
+    EXPECT_EQ(download.timeoutSeconds, 120);
+    EXPECT_EQ(download.userAgent, "QZ-Reraduvu/1.2.0");
+    // Bounded in time and size, and cancellable.
+    EXPECT_EQ(download.totalTimeoutSeconds, 900);
+    EXPECT_EQ(download.maxBytes, ArchiveLimits{}.maxArchiveBytes);
+    EXPECT_TRUE(download.cancel);
+}
+
+TEST_F(UpdateManagerTest, WithoutAReleaseKeyAnUpdateIsAnnouncedButNeverDownloaded) {
+    ScratchHome scratch(host);
+    const std::string raw(32, 'k');
+    const std::string spki =
+        std::string("\x30\x2a\x30\x05\x06\x03\x2b\x65\x70\x03\x21\x00", 12) + raw;
+    struct Case {
+        const char* why;
+        std::string key;
+        bool installs;
+    };
+    const Case cases[] = {
+        {"none", "", false},
+        {"not base64", "not a key!", false},
+        {"31 bytes", base64Encode(std::string(31, 'k')), false},
+        {"another algorithm's key info", base64Encode("\x30\x2a" + std::string(42, 'x')), false},
+        {"raw base64", base64Encode(raw), true},
+        {"PEM",
+         "-----BEGIN PUBLIC KEY-----\n" + base64Encode(spki) + "\n-----END PUBLIC KEY-----\n",
+         true},
+    };
+    autoInstall = true;
+    for (const auto& c : cases) {
+        manager_.reset();
+        key = c.key;
+        checkFinds("1.3.0");
+        EXPECT_TRUE(manager().availableUpdate()) << c.why;
+        EXPECT_EQ(manager().statusMessage(),
+                  c.installs ? "Скачиваю v1.3.0…" : "Доступно обновление v1.3.0")
+            << c.why;
+        EXPECT_EQ(manager().canInstall(), c.installs) << c.why;
+        EXPECT_EQ(manager().isInstalling(), c.installs) << c.why; // the automatic install
+        manager().installAvailableUpdate(false);                  // does nothing either way
+        EXPECT_EQ(installQueue.pending(), c.installs ? 1u : 0u) << c.why;
+        installQueue.runAll();
+        time.settle();
+    }
+    EXPECT_TRUE(logged("updater: ключ подписи выпусков не задан — обновления только объявляются"));
+}
+
+TEST_F(UpdateManagerTest, InstallWithoutWriteAccessStopsBeforeDownloading) {
+    ScratchHome scratch(host);
+    host.readOnly = {scratch.target.parent_path(), scratch.target};
+    struct Case {
+        bool silent;
+        std::string message;
+    };
+    const Case cases[] = {
+        {true, "Нет прав на запись в " + scratch.target.string() + "; установите вручную из меню."},
+        {false, "Нет прав на запись в " + scratch.target.string() +
+                    ", и программы установки с правами администратора там нет; установите "
+                    "вручную."},
+    };
+    checkFinds("1.3.0");
+    for (const auto& c : cases) {
+        manager().installAvailableUpdate(c.silent);
+        installQueue.runAll();
+        time.settle();
+        EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: " + c.message);
+        EXPECT_FALSE(manager().isInstalling());
+    }
+    EXPECT_EQ(http.downloadsStarted, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(host.temporary));
+}
+
+TEST_F(UpdateManagerTest, QuittingDuringADownloadEndsItAndRemovesTheWorkFolder) {
+    ScratchHome scratch(host);
+    http.stallDownloads = true;
+    auto worker = std::make_unique<platform::ThreadSerialQueue>("test.update.install");
+    {
+        UpdateServices services{time.mainQueue, *worker, http,    processes, crypto,
+                                host,           idle,    nullptr, nullptr};
+        UpdateManager quitting(services,
+                               UpdateOptions{"https://up.example.org/qz/", key, "1.2.0", {}});
+        quitting.checkForUpdates(true);
+        time.settle();
+        ASSERT_TRUE(http.answer(ok(manifest("1.3.0"))));
+        time.settle();
+        quitting.installAvailableUpdate(false);
+        for (int i = 0; i < 30000 && http.downloadsStarted == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(http.downloadsStarted, 1);
+    }               // the manager goes while the download hangs
+    worker.reset(); // returns only once the job has ended
+    time.settle();
+    EXPECT_TRUE(std::filesystem::is_empty(host.temporary));
+    EXPECT_TRUE(logged("updater: ошибка установки — Отменено"));
 }
 
 TEST_F(UpdateManagerTest, ResultArrivingAfterTheManagerIsGoneDoesNothing) {

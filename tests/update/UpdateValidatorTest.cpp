@@ -4,6 +4,7 @@
 #include "update/UpdateValidator.h"
 
 #include "update/AppMetadata.h"
+#include "update/ArchiveLimits.h"
 #include "update/Base64.h"
 #include "update/InstallLocation.h"
 #include "update/Manifest.h"
@@ -163,6 +164,16 @@ TEST(SignatureFile, ParsesTheListingItSigns) {
     EXPECT_EQ(formatSignatureFile(file->signature, formatListing(file->entries)),
               header() + listing);
     EXPECT_TRUE(parseSignatureFile(header())); // an empty tree
+    EXPECT_EQ(file->release, SignedRelease{}); // signed before releases named themselves
+
+    // The release lines are part of the signed text.
+    const std::string release = "app forge.qz.reraduvu\nversion 1.3.0-rc1\n";
+    auto named = parseSignatureFile(header() + release + listing);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->release, (SignedRelease{"forge.qz.reraduvu", "1.3.0-rc1"}));
+    EXPECT_EQ(named->listing, release + listing);
+    EXPECT_EQ(named->entries, file->entries);
+    EXPECT_EQ(formatSignedText(named->release, named->entries), release + listing);
 }
 
 TEST(SignatureFile, RejectsAnythingButTheExactFormat) {
@@ -188,10 +199,88 @@ TEST(SignatureFile, RejectsAnythingButTheExactFormat) {
         {"no final line break", header() + std::string(64, 'a') + "  a"},
         {"control byte", header() + line("a\tb")},
         {"carriage return", header() + std::string(64, 'a') + "  a\r\n"},
+        {"app without version", header() + "app forge.qz.reraduvu\n" + line("a")},
+        {"version before app", header() + "version 1.3.0\napp forge.qz.reraduvu\n"},
+        {"empty app", header() + "app \nversion 1.3.0\n"},
+        {"space in version", header() + "app x\nversion 1.3 .0\n"},
+        {"unterminated version", header() + "app x\nversion 1.3.0"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(parseSignatureFile(c.text)) << c.why;
     }
+}
+
+// A zip's central directory and end record, without the entries' data: all the limits read.
+struct ZipEntry {
+    std::string name;
+    std::uint32_t mode = 0100644;
+    std::uint32_t size = 10;
+};
+
+std::string zipDirectory(const std::vector<ZipEntry>& entries) {
+    auto le = [](std::string& out, std::uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) {
+            out += static_cast<char>((value >> (8 * i)) & 0xff);
+        }
+    };
+    std::string directory;
+    for (const auto& e : entries) {
+        le(directory, 0x02014b50, 4);
+        directory += std::string(20, '\0'); // versions, flags, method, time, crc, packed size
+        le(directory, e.size, 4);
+        le(directory, static_cast<std::uint32_t>(e.name.size()), 2);
+        directory += std::string(8, '\0'); // extra, comment, disk, internal attributes
+        le(directory, e.mode << 16, 4);
+        le(directory, 0, 4);
+        directory += e.name;
+    }
+    std::string zip = directory;
+    le(zip, 0x06054b50, 4);
+    le(zip, 0, 4);
+    le(zip, static_cast<std::uint32_t>(entries.size()), 2);
+    le(zip, static_cast<std::uint32_t>(entries.size()), 2);
+    le(zip, static_cast<std::uint32_t>(directory.size()), 4);
+    le(zip, 0, 4);
+    le(zip, 0, 2);
+    return zip;
+}
+
+TEST(ArchiveLimits, ZipDirectoryIsCheckedBeforeUnpacking) {
+    char pattern[] = "/tmp/qz-archive-limits-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    std::filesystem::path zip = std::filesystem::path(pattern) / "a.zip";
+    const ArchiveLimits limits{4096, 100, 3};
+    const std::string tooBig = "Архив обновления больше допустимого.";
+    const std::string tooMany = "В архиве обновления слишком много файлов.";
+    const std::string bad = "Недопустимый путь в архиве обновления: ";
+    struct Case {
+        const char* why;
+        std::vector<ZipEntry> entries;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"a small tree", {{"qz-reraduvu/", 040755, 0}, {"qz-reraduvu/bin/x", 0100755, 90}}, ""},
+        {"no Unix modes", {{"qz-reraduvu/a", 0, 10}}, ""},
+        {"unpacked size over the bound",
+         {{"qz-reraduvu/a", 0100644, 60}, {"qz-reraduvu/b", 0100644, 41}},
+         tooBig},
+        {"too many entries", {{"a"}, {"b"}, {"c"}, {"d"}}, tooMany},
+        {"a link", {{"qz-reraduvu/l", 0120777, 11}}, bad + "qz-reraduvu/l"},
+        {"a device", {{"qz-reraduvu/d", 0020644, 0}}, bad + "qz-reraduvu/d"},
+        {"parent folder", {{"qz-reraduvu/../../x"}}, bad + "qz-reraduvu/../../x"},
+        {"absolute", {{"/etc/x"}}, bad + "/etc/x"},
+        {"backslash", {{"qz-reraduvu\\..\\x"}}, bad + "qz-reraduvu\\..\\x"},
+        {"empty part", {{"qz-reraduvu//x"}}, bad + "qz-reraduvu//x"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(zip, std::ios::binary | std::ios::trunc) << zipDirectory(c.entries);
+        EXPECT_EQ(zipDirectoryProblem(zip, limits), c.problem) << c.why;
+    }
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << "not a zip";
+    EXPECT_EQ(zipDirectoryProblem(zip, limits), "Ошибка распаковки архива.");
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << std::string(4097, 'x');
+    EXPECT_EQ(zipDirectoryProblem(zip, limits), tooBig);
+    std::filesystem::remove_all(pattern);
 }
 
 TEST(InstallLocation, TargetIsTheRunningTreeOnlyInAStandardPlace) {
@@ -263,7 +352,7 @@ TEST(AppMetadata, TreeIdentifierProblems) {
 }
 
 TEST(UpdateOptions, EnvironmentReplacesServerAndKeyWhenSet) {
-    UpdateOptions options{"https://a.example/", "key-a", "1.0.0"};
+    UpdateOptions options{"https://a.example/", "key-a", "1.0.0", {}};
     ::setenv("QZ_RERADUVU_UPDATE_URL", "", 1);
     ::unsetenv("QZ_RERADUVU_UPDATE_KEY");
     applyEnvironmentOverrides(options);

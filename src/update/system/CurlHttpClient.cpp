@@ -32,23 +32,45 @@ std::size_t appendToString(char* data, std::size_t size, std::size_t count, void
     return size * count;
 }
 
+struct FileSink {
+    std::FILE* file;
+    std::uint64_t written = 0;
+    std::uint64_t maxBytes = 0;
+};
+
 std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* out) {
-    return std::fwrite(data, size, count, static_cast<std::FILE*>(out)) * size;
+    auto& sink = *static_cast<FileSink*>(out);
+    sink.written += size * count;
+    if (sink.maxBytes != 0 && sink.written > sink.maxBytes) {
+        return 0; // a body without a length that outgrows the bound
+    }
+    return std::fwrite(data, size, count, sink.file) * size;
 }
 
-int reportProgress(void* callback, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-    const auto& progress = *static_cast<const platform::HttpClient::Progress*>(callback);
-    if (progress) {
-        progress(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total));
+struct Watch {
+    const platform::HttpClient::Progress* progress = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// Also called about once a second while nothing arrives: a cancel is seen promptly.
+int reportProgress(void* data, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto& watch = *static_cast<const Watch*>(data);
+    if (watch.cancel && watch.cancel->load()) {
+        return 1; // aborts the transfer
+    }
+    if (watch.progress && *watch.progress) {
+        (*watch.progress)(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total));
     }
     return 0;
 }
 
 // Runs one GET with the body going wherever configureBody points it.
 // The timeout bounds the connection and any silence of the server, as an idle timeout;
-// with wholeTransfer it bounds the whole request too (the small manifest).
+// with wholeTransfer it bounds the whole request too (the small manifest), else the
+// request's total timeout does.
 template <typename Configure>
 platform::HttpResponse perform(const platform::HttpRequest& request, bool wholeTransfer,
+                               const platform::HttpClient::Progress* progress,
                                Configure configureBody) {
     platform::HttpResponse response;
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -73,12 +95,26 @@ platform::HttpResponse perform(const platform::HttpRequest& request, bool wholeT
                      std::max(1L, static_cast<long>(request.timeoutSeconds)));
     if (wholeTransfer) {
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, timeoutMs);
+    } else if (request.totalTimeoutSeconds > 0) {
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(request.totalTimeoutSeconds * 1000));
     }
+    if (request.maxBytes != 0) {
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request.maxBytes));
+    }
+    Watch watch{progress, request.cancel.get()};
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &watch);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
+#ifdef QZ_UPDATE_TEST_HOOKS
+    // Test builds only: the tests' own certificate authority.
     if (const char* ca = std::getenv("QZ_RERADUVU_UPDATE_CA"); ca && *ca) {
         curl_easy_setopt(handle, CURLOPT_CAINFO, ca);
         curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     }
+#endif
     // No cache between us and the server may answer.
     std::unique_ptr<curl_slist, SlistDeleter> headers(
         curl_slist_append(nullptr, "Cache-Control: no-cache"));
@@ -111,7 +147,7 @@ void CurlHttpClient::get(platform::HttpRequest request,
                          std::function<void(platform::HttpResponse)> done) {
     worker_.async([request = std::move(request), done = std::move(done)] {
         std::string body;
-        auto response = perform(request, true, [&body](CURL* handle) {
+        auto response = perform(request, true, nullptr, [&body](CURL* handle) {
             curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, appendToString);
             curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
         });
@@ -129,12 +165,10 @@ platform::HttpResponse CurlHttpClient::download(const platform::HttpRequest& req
         response.error = file.string() + ": cannot be written";
         return response;
     }
-    auto response = perform(request, false, [&](CURL* handle) {
+    FileSink sink{out.get(), 0, request.maxBytes};
+    auto response = perform(request, false, &progress, [&](CURL* handle) {
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeToFile);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, out.get());
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, reportProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, const_cast<Progress*>(&progress));
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     });
     if (std::fflush(out.get()) != 0 && response.error.empty()) {
         response.error = file.string() + ": cannot be written";

@@ -6,8 +6,8 @@
 namespace qz::update::system {
 
 // HTTPS through libcurl with certificate and host verification on, no cache, no redirects
-// to other schemes. QZ_RERADUVU_UPDATE_CA names a CA file that replaces the system's trust
-// store (tests with their own certificate authority only).
+// to other schemes. In test builds (QZ_UPDATE_TEST_HOOKS) QZ_RERADUVU_UPDATE_CA names a CA
+// file that replaces the system's trust store; release builds ignore it.
 class CurlHttpClient : public platform::HttpClient {
   public:
     // get() runs its transfer and its completion on worker.
