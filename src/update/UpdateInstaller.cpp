@@ -126,9 +126,8 @@ bool moveTree(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-UpdateInstaller::UpdateInstaller(InstallServices services, UpdateOptions options,
-                                 ArchiveLimits limits)
-    : services_(services), options_(std::move(options)), limits_(limits) {}
+UpdateInstaller::UpdateInstaller(InstallServices services, UpdateOptions options)
+    : services_(services), options_(std::move(options)) {}
 
 InstallResult UpdateInstaller::run(const AvailableUpdate& offer, const std::string& downloadUrl,
                                    bool silent, const std::function<void()>& onInstalling) {
@@ -170,9 +169,12 @@ std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
     auto archive = work / "update.zip";
     auto unpacked = work / "unpacked";
 
-    platform::HttpRequest request{
-        downloadUrl,           kDownloadIdleTimeout,    "QZ-Reraduvu/" + options_.appVersion,
-        kDownloadTotalTimeout, limits_.maxArchiveBytes, cancelled_};
+    platform::HttpRequest request{downloadUrl,
+                                  kDownloadIdleTimeout,
+                                  "QZ-Reraduvu/" + options_.appVersion,
+                                  kDownloadTotalTimeout,
+                                  options_.limits.maxArchiveBytes,
+                                  cancelled_};
     auto response = services_.http.download(request, archive, {});
     if (cancelled()) {
         error = kCancelled;
@@ -200,7 +202,7 @@ std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
         return std::nullopt;
     }
     // Bounded and confined before anything is written out of it.
-    error = zipDirectoryProblem(archive, limits_);
+    error = zipDirectoryProblem(archive, options_.limits);
     if (!error.empty()) {
         return std::nullopt;
     }
@@ -220,7 +222,7 @@ std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
         error = kAppMissing;
         return std::nullopt;
     }
-    error = treeSizeProblem(unpacked, limits_);
+    error = treeSizeProblem(unpacked, options_.limits);
     if (error.empty()) {
         error = releaseProblem(app, offer.version);
     }

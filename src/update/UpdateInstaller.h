@@ -46,7 +46,8 @@ inline constexpr double kDownloadTotalTimeout = 900;
 
 class UpdateInstaller {
   public:
-    UpdateInstaller(InstallServices services, UpdateOptions options, ArchiveLimits limits = {});
+    // The archive's bounds are options.limits.
+    UpdateInstaller(InstallServices services, UpdateOptions options);
 
     // Asks a running job to stop: the download ends at once, a later step does not start.
     // Any thread.
@@ -80,7 +81,6 @@ class UpdateInstaller {
 
     InstallServices services_;
     UpdateOptions options_;
-    ArchiveLimits limits_;
     std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 

@@ -13,7 +13,7 @@ UpdateManager::UpdateManager(UpdateServices services, UpdateOptions options)
           locateInstallation(services_.host.executablePath(), services_.host.homeDirectory())),
       installer_(std::make_shared<UpdateInstaller>(
           InstallServices{services_.http, services_.processes, services_.crypto, services_.host},
-          options_, options_.limits)) {
+          options_)) {
     if (auto parts = parseUrl(options_.serverBaseUrl)) {
         serverHost_ = parts->host;
     }
