@@ -2,6 +2,7 @@
 // application of the X11 session.
 
 #include "app/DesktopProgram.h"
+#include "app/LostDisplayExit.h"
 #include "app/SignalQuitter.h"
 #include "app/SingleInstance.h"
 #include "detection/DataFiles.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         // Named on its windows, so the program knows its own windows when they are in front.
         app.setDesktopFileName(QStringLiteral("forge.qz.reraduvu"));
         app.setQuitOnLastWindowClosed(false);
+        qz::app::reportLostDisplayOnExit();
 
         // A copy started by the updater's restart waits for its predecessor to let go.
         bool afterUpdate = false;
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
                 program.stop();
             }
         }
+        qz::app::mainReturning();
     }
     qz::installLogSink(nullptr); // the queue drains before it goes
     return status;

@@ -1,24 +1,35 @@
 // Holds the keyboard as a screen locker or a password prompt does
 // (XGrabKeyboard) and prints, unbuffered, every character it is typed, with
 // BackSpace as "<BS>"; ends on Return. "grabbed" on the first line says the
-// grab is held.
+// grab is held. Where it grabs: "--override-redirect" on a window the window
+// manager never sees (as most lockers), "--root" on the root window; by default
+// on a managed window.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
-int main() {
+int main(int argc, char** argv) {
+    const char* where = argc > 1 ? argv[1] : "";
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return 1;
     }
-    const Window window =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 50, 0, 0, 0);
+    Window window = DefaultRootWindow(display);
+    if (std::strcmp(where, "--root") != 0) {
+        window = XCreateSimpleWindow(display, window, 0, 0, 200, 50, 0, 0, 0);
+        if (std::strcmp(where, "--override-redirect") == 0) {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+        }
+        XMapRaised(display, window);
+    }
     XSelectInput(display, window, KeyPressMask);
-    XMapRaised(display, window);
     XSync(display, False);
     bool grabbed = false;
     for (int i = 0; i < 100 && !grabbed; ++i) {

@@ -1,0 +1,14 @@
+#pragma once
+
+// Qt ends the process with exit(1) from inside its event loop when its connection
+// to the X server breaks: no destructor runs and nothing would say why. This
+// notices that exit, says why in the log and on stderr, and lets the log drain.
+
+namespace qz::app {
+
+// Call once the application object exists; until mainReturning() is called, an exit
+// taken while Qt's X connection is broken is reported.
+void reportLostDisplayOnExit();
+void mainReturning();
+
+} // namespace qz::app
