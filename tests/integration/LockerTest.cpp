@@ -7,8 +7,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace qz::testing {
@@ -26,13 +26,16 @@ struct Locker {
 // xtrlock starts only for a user with a password: it gets one in a mount namespace of
 // its own, where a throw-away shadow file stands in for /etc/shadow.
 std::vector<std::string> xtrlock(const std::string& shadow) {
-    return {"unshare", "--map-root-user", "--mount", "sh", "-c",
-            "mount --bind \"$0\" /etc/shadow && exec xtrlock", shadow};
+    return {"unshare", "--map-root-user",
+            "--mount", "sh",
+            "-c",      "mount --bind \"$0\" /etc/shadow && exec xtrlock",
+            shadow};
 }
 
 // Waits until another client holds the keyboard: first the server's FocusOut/FocusIn with
 // mode NotifyGrab (passive), then an attempt to grab, which cannot succeed any more.
-bool waitForLock(const std::string& displayName, Window watched, const std::function<void()>& lock) {
+bool waitForLock(const std::string& displayName, Window watched,
+                 const std::function<void()>& lock) {
     Display* display = XOpenDisplay(displayName.c_str());
     if (display == nullptr) {
         return false;
@@ -102,8 +105,9 @@ TEST_P(Lockers, TakeNothingWhileLockedAndLeaveNoWordBehind) {
     TempDir dir;
     const std::string shadow = (dir / "shadow").string();
     // A hash of a word nobody types here: the locker stays locked until it is ended.
-    std::ofstream(shadow) << "root:$6$qzlocker$QWzK6qWdWv0f1oCx1B1yQw3nJ8oQkGvG3mY2lV0wXo5Q1rYv6mQ0m"
-                             "cY1WlGm6vQ8b3iJ8kY1o9fB2aE5r7gH0.:19000:0:99999:7:::\n";
+    std::ofstream(shadow)
+        << "root:$6$qzlocker$QWzK6qWdWv0f1oCx1B1yQw3nJ8oQkGvG3mY2lV0wXo5Q1rYv6mQ0m"
+           "cY1WlGm6vQ8b3iJ8kY1o9fB2aE5r7gH0.:19000:0:99999:7:::\n";
     std::vector<std::string> argv = locker.argv;
     if (argv.front() == "xtrlock") {
         argv = xtrlock(shadow);
@@ -121,8 +125,7 @@ TEST_P(Lockers, TakeNothingWhileLockedAndLeaveNoWordBehind) {
     x.end(pid);
     DesktopSession::settle(500);
     if (locker.noFocus) {
-        ASSERT_EQ(x.run({"xdotool", "search", "--name", "^First$", "windowactivate", "--sync"}),
-                  0);
+        ASSERT_EQ(x.run({"xdotool", "search", "--name", "^First$", "windowactivate", "--sync"}), 0);
         DesktopSession::settle(300);
     }
 
@@ -138,11 +141,11 @@ TEST_P(Lockers, TakeNothingWhileLockedAndLeaveNoWordBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop, Lockers,
-    ::testing::Values(Locker{"Xtrlock", {"xtrlock"}, false}, Locker{"I3lock", {"i3lock", "-n"}, false},
-                      Locker{"XsecurelockWithNothingFocused", {"xsecurelock"}, true},
-                      Locker{"OverrideRedirectGrab", {QZ_KEYBOARD_GRABBER, "--override-redirect"},
-                             false},
-                      Locker{"RootGrabWithNothingFocused", {QZ_KEYBOARD_GRABBER, "--root"}, true}),
+    ::testing::Values(
+        Locker{"Xtrlock", {"xtrlock"}, false}, Locker{"I3lock", {"i3lock", "-n"}, false},
+        Locker{"XsecurelockWithNothingFocused", {"xsecurelock"}, true},
+        Locker{"OverrideRedirectGrab", {QZ_KEYBOARD_GRABBER, "--override-redirect"}, false},
+        Locker{"RootGrabWithNothingFocused", {QZ_KEYBOARD_GRABBER, "--root"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -25,6 +25,7 @@ void AtSpiAccessibility::connect(Core& core) {
         return; // a retry timer left from before a restart
     }
     if (core.tracker.start()) {
+        core.warnings.rearm();
         qzLog("atspi: слежение за фокусом включено");
         return;
     }

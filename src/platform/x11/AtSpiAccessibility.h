@@ -8,6 +8,7 @@
 #include "platform/Accessibility.h"
 #include "platform/x11/AtSpiFocusTracker.h"
 #include "platform/x11/AtSpiThread.h"
+#include "platform/x11/AtSpiWarnings.h"
 #include "platform/x11/ForeignGrabDetector.h"
 
 #include <chrono>
@@ -45,6 +46,7 @@ class AtSpiAccessibility final : public Accessibility {
 
   private:
     struct Core {
+        AtSpiWarnings warnings; // first: outlives the thread that warns
         AtSpiFocusTracker tracker;
         AtSpiThread thread; // after the tracker: stops (and tears it down) first
         bool retrying = false;

@@ -26,6 +26,7 @@ qz_x11_services_test(ForeignGrabDetectorTest PROPERTIES LABELS x11)
 qz_x11_services_test(X11ClipboardTest PROPERTIES LABELS x11)
 qz_x11_services_test(X11SelectionTest PROPERTIES LABELS x11)
 qz_x11_services_test(AtSpiAccessibilityTest PROPERTIES LABELS x11)
+qz_x11_services_test(AtSpiWarningsTest)
 # A Qt application with a line edit, for the accessibility tests.
 find_package(Qt6 COMPONENTS Widgets)
 if(Qt6Widgets_FOUND)
