@@ -1,6 +1,7 @@
 // Screen lockers and other programs that hold the keyboard: what is typed into them is
 // never kept, judged, logged or retyped, and nothing is carried over once they let go.
 
+// gtest first: Xlib's macros (None, Bool) would break its templates.
 #include "integration/DesktopSession.h"
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@ struct Locker {
     std::vector<std::string> argv;
     // Focus on no window when it starts (PointerRoot), instead of on the application.
     bool noFocus;
+    KeyPath keys = KeyPath::nested;
 };
 
 // xtrlock starts only for a user with a password: it gets one in a mount namespace of
@@ -93,7 +95,7 @@ class Lockers : public ::testing::TestWithParam<Locker> {
 
 TEST_P(Lockers, TakeNothingWhileLockedAndLeaveNoWordBehind) {
     const Locker& locker = GetParam();
-    session_ = std::make_unique<DesktopSession>();
+    session_ = std::make_unique<DesktopSession>(std::string(), locker.keys);
     ASSERT_TRUE(session_->ok()) << session_->error();
     ASSERT_TRUE(session_->startApplication(
         {"zenity", "--entry", "--title=First", "--text=Проверка"}, "Zenity"));
@@ -142,7 +144,10 @@ TEST_P(Lockers, TakeNothingWhileLockedAndLeaveNoWordBehind) {
 INSTANTIATE_TEST_SUITE_P(
     Desktop, Lockers,
     ::testing::Values(
-        Locker{"Xtrlock", {"xtrlock"}, false}, Locker{"I3lock", {"i3lock", "-n"}, false},
+        Locker{"Xtrlock", {"xtrlock"}, false},
+        Locker{"XtrlockTypedThroughXtest", {"xtrlock"}, false, KeyPath::xtest},
+        Locker{"I3lock", {"i3lock", "-n"}, false},
+        Locker{"I3lockWithNothingFocusedTypedThroughXtest", {"i3lock", "-n"}, true, KeyPath::xtest},
         Locker{"XsecurelockWithNothingFocused", {"xsecurelock"}, true},
         Locker{"OverrideRedirectGrab", {QZ_KEYBOARD_GRABBER, "--override-redirect"}, false},
         Locker{"RootGrabWithNothingFocused", {QZ_KEYBOARD_GRABBER, "--root"}, true}),

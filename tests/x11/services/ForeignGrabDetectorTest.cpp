@@ -4,11 +4,13 @@
 
 #include "platform/x11/ForeignGrabDetector.h"
 
+#include "logsettings/TestSupport.h"
 #include "x11/XvfbSession.h"
 #include "x11/services/ServiceTestSupport.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -125,6 +127,46 @@ TEST(ForeignGrabDetectorTest, AGrabThatBeganBeforeItStartedIsSeen) {
     prompt.release();
     EXPECT_TRUE(testing::eventually([&] { return !detector.isKeyboardGrabbed(); }));
 }
+
+// Real screen lockers on a desktop where no window has the focus (PointerRoot): the
+// server tells the root window of their grab, and the detector sees it until they end.
+struct Locker {
+    const char* name;
+    std::vector<std::string> argv;
+};
+
+class Lockers : public ::testing::TestWithParam<Locker> {};
+
+TEST_P(Lockers, AreSeenWhileTheyHoldTheKeyboard) {
+    XvfbSession session;
+    ASSERT_TRUE(session.ok()) << session.error();
+    ForeignGrabDetector detector(session.display());
+    testing::TempDir dir;
+    // xtrlock starts only for a user with a password: a throw-away one, in a mount
+    // namespace of its own.
+    const std::string shadow = (dir / "shadow").string();
+    std::ofstream(shadow) << "root:$6$qz$notAPasswordAnyoneTypes:19000:0:99999:7:::\n";
+    std::vector<std::string> argv = GetParam().argv;
+    if (argv.front() == "xtrlock") {
+        argv = {"unshare", "--map-root-user",
+                "--mount", "sh",
+                "-c",      "mount --bind \"$0\" /etc/shadow && exec xtrlock",
+                shadow};
+    }
+    EXPECT_FALSE(detector.isKeyboardGrabbed());
+    const pid_t locker = session.spawn(argv);
+    EXPECT_TRUE(testing::eventually([&] { return detector.isKeyboardGrabbed(); }, 10s));
+    std::this_thread::sleep_for(ForeignGrabDetector::reuseFor * 2);
+    EXPECT_TRUE(detector.isKeyboardGrabbed()); // confirmed again: still held
+    session.end(locker);
+    EXPECT_TRUE(testing::eventually([&] { return !detector.isKeyboardGrabbed(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Debian, Lockers,
+                         ::testing::Values(Locker{"Xtrlock", {"xtrlock"}},
+                                           Locker{"I3lock", {"i3lock", "-n"}},
+                                           Locker{"Xsecurelock", {"xsecurelock"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qz::platform::x11
