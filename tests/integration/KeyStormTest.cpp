@@ -10,7 +10,13 @@ namespace qz::testing {
 namespace {
 
 TEST(KeyStorm, LeavesNoXErrorsInTheLog) {
-    DesktopSession session;
+    // Terminals are left alone by default: this one is not.
+    DesktopSession session(
+        R"({"autoSwitchEnabled":true,"showSwitchHUD":true,"playSound":false,"showInDock":false,)"
+        R"("launchAtLogin":false,"doubleShiftEnabled":true,"escUndoEnabled":true,)"
+        R"("autoCheckUpdates":false,"autoInstallUpdates":false,"secondaryHotkey":"ctrlShiftL",)"
+        R"("excludedBundleIDs":[],"userExceptions":[],"lastLayoutCyr":"","lastLayoutLat":"",)"
+        R"("totalConversions":0})");
     ASSERT_TRUE(session.ok()) << session.error();
     // A terminal takes every key, Return and Tab included, and stays open.
     ASSERT_TRUE(session.startApplication({"xterm", "-e", "cat > /dev/null"}, "XTerm"));

@@ -16,10 +16,18 @@ struct Trap {
     int firstError = Success;
 };
 
+struct Expected {
+    Display* display;
+    unsigned long first;
+    unsigned long last;
+    std::function<void(unsigned long, int)> onError;
+};
+
 struct Registry {
     std::mutex mutex;
     std::vector<Display*> adopted;
     std::vector<Trap> traps;
+    std::vector<Expected> expected;
     XErrorHandler previous = nullptr;
 };
 
@@ -28,9 +36,30 @@ Registry& registry() {
     return r;
 }
 
+// Under r.mutex.
+void forgetHandled(Registry& r, Display* display) {
+    const unsigned long handled = LastKnownRequestProcessed(display);
+    std::erase_if(r.expected,
+                  [&](const Expected& e) { return e.display == display && e.last < handled; });
+}
+
 int onError(Display* display, XErrorEvent* error) {
     auto& r = registry();
     XErrorHandler chain = nullptr;
+    std::function<void(unsigned long, int)> expectedBy;
+    {
+        std::lock_guard lock(r.mutex);
+        forgetHandled(r, display);
+        for (const auto& e : r.expected) {
+            if (e.display == display && error->serial >= e.first && error->serial <= e.last) {
+                expectedBy = e.onError;
+            }
+        }
+    }
+    if (expectedBy) {
+        expectedBy(error->serial, error->error_code);
+        return 0;
+    }
     {
         std::lock_guard lock(r.mutex);
         for (auto& trap : r.traps) {
@@ -85,6 +114,16 @@ void release(Display* display) {
     std::lock_guard lock(r.mutex);
     std::erase(r.adopted, display);
     std::erase_if(r.traps, [display](const Trap& t) { return t.display == display; });
+    std::erase_if(r.expected, [display](const Expected& e) { return e.display == display; });
+}
+
+void expect(Display* display, unsigned long first, unsigned long last,
+            std::function<void(unsigned long request, int errorCode)> onError) {
+    install();
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    forgetHandled(r, display);
+    r.expected.push_back({display, first, last, std::move(onError)});
 }
 
 } // namespace X11Errors

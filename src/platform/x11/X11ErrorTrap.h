@@ -5,6 +5,8 @@
 // connection: into an active trap, else (for a connection adopted here) to one
 // log line, else to the handler that was installed before ours, if any.
 
+#include <functional>
+
 typedef struct _XDisplay Display;
 
 namespace qz::platform::x11 {
@@ -16,6 +18,11 @@ void install();
 // Errors on this connection are logged and survived from now on.
 void adopt(Display* display);
 void release(Display* display);
+// The requests first..last on this connection were sent without waiting for their
+// answer: an error of one of them goes to onError (with its request number) instead of
+// the log. Forgotten once the server has handled them.
+void expect(Display* display, unsigned long first, unsigned long last,
+            std::function<void(unsigned long request, int errorCode)> onError);
 } // namespace X11Errors
 
 // Catches the errors of one connection while it lives; one trap per connection at a time.

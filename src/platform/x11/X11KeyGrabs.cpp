@@ -1,11 +1,13 @@
 #include "platform/x11/X11KeyGrabs.h"
 
+#include "log/Log.h"
 #include "platform/x11/X11ErrorTrap.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <string>
 
 namespace qz::platform::x11 {
 
@@ -47,14 +49,45 @@ bool X11KeyGrabs::grab(unsigned keycode, unsigned modifiers, bool check) {
             return false;
         }
     } else {
-        for (const unsigned mods : variants(modifiers)) {
-            XGrabKey(display_, static_cast<int>(keycode), mods, root_, False, GrabModeAsync,
-                     GrabModeSync);
-        }
-        XFlush(display_);
+        grabUnchecked(keycode, modifiers);
     }
     grabs_.push_back({keycode, modifiers});
     return true;
+}
+
+// Measured: with another client holding one combination (Esc with Lock), re-grabbing
+// Esc for each possible undo cost one BadAccess per conversion, each a log line.
+void X11KeyGrabs::grabUnchecked(unsigned keycode, unsigned modifiers) {
+    std::vector<unsigned> sent;
+    {
+        std::lock_guard lock(refused_->mutex);
+        for (const unsigned mods : variants(modifiers)) {
+            if (!refused_->keys.contains({keycode, mods})) {
+                sent.push_back(mods);
+            }
+        }
+    }
+    if (sent.empty()) {
+        return;
+    }
+    // One request per grab, numbered in order.
+    const unsigned long first = NextRequest(display_);
+    for (const unsigned mods : sent) {
+        XGrabKey(display_, static_cast<int>(keycode), mods, root_, False, GrabModeAsync,
+                 GrabModeSync);
+    }
+    X11Errors::expect(display_, first, first + sent.size() - 1,
+                      [refused = refused_, keycode, sent, first](unsigned long request, int code) {
+                          const unsigned mods = sent[request - first];
+                          {
+                              std::lock_guard lock(refused->mutex);
+                              refused->keys.insert({keycode, mods});
+                          }
+                          qzLog("x11: клавиша " + std::to_string(keycode) + " с модификаторами " +
+                                std::to_string(mods) + " занята другой программой (ошибка " +
+                                std::to_string(code) + "), больше не запрашивается");
+                      });
+    XFlush(display_);
 }
 
 void X11KeyGrabs::ungrab(unsigned keycode, unsigned modifiers) {

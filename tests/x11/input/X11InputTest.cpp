@@ -1,6 +1,7 @@
 // The input side against a private X server: layouts, the key hook, its grabs,
 // synthetic typing into a real window, and surviving a lost server.
 
+#include "fakes/RecordingLog.h"
 #include "platform/SteadyClock.h"
 #include "platform/x11/DeviceGrabBatch.h"
 #include "platform/x11/ForeignGrabDetector.h"
@@ -549,6 +550,35 @@ TEST_F(X11InputTest, EscapeCanBeDroppedOnlyWhileConsumable) {
         // Without the grab the handler's wish to drop it cannot be met.
         EXPECT_EQ(window.escapes(), consumable ? 0 : 1);
     }
+}
+
+// Esc is grabbed again for each possible undo, without waiting for the server. A
+// combination another client holds is refused once, said once, and not asked for again;
+// the others still work.
+TEST_F(X11InputTest, EscapeTakenWithCapsLockElsewhereIsRefusedOnceAndNotAskedAgain) {
+    fakes::ScopedRecordingLog log;
+    constexpr unsigned lockMask = 1 << 1;
+    typist.grabKey(Kc::esc, lockMask);
+    startHook();
+    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == Mac::escape; };
+    for (int undo = 0; undo < 5; ++undo) {
+        hook.setEscapeConsumable(true);
+        testing::syncWithServer(session.display());
+        hook.setEscapeConsumable(false);
+    }
+    hook.setEscapeConsumable(true);
+    testing::syncWithServer(session.display());
+    window.clear();
+    typist.tap(Kc::esc);
+    typist.tap(Kc::space);
+    ASSERT_TRUE(waitFor([&] { return window.text() == " " && sawUp(Mac::space); }));
+    EXPECT_EQ(window.escapes(), 0);
+    int refusals = 0;
+    for (const auto& line : log.messages()) {
+        EXPECT_EQ(line.find("X error"), std::string::npos) << line;
+        refusals += line.find("занята другой программой") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(refusals, 1);
 }
 
 TEST(X11ServerLossTest, TheHookSurvivesALostServerAndReconnects) {

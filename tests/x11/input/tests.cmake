@@ -16,7 +16,8 @@ target_link_libraries(XkbKeymapTest PRIVATE qz_layouts qz_fakes)
 qz_x11_input_test(X11InputTest
   ${QZ_X11_INPUT_TEST_DIR}/PollLoop.cpp ${QZ_X11_INPUT_TEST_DIR}/PollLoop.h
   ${QZ_X11_INPUT_TEST_DIR}/X11TestKit.cpp ${QZ_X11_INPUT_TEST_DIR}/X11TestKit.h)
-target_link_libraries(X11InputTest PRIVATE qz_xvfb_session qz_platform_threads qz_x11_services)
+target_link_libraries(X11InputTest PRIVATE qz_xvfb_session qz_platform_threads qz_x11_services
+  qz_fakes)
 
 # Our-event ledger, held-key guard and character lookup: no display needed.
 qz_x11_input_test(X11InputLogicTest)
