@@ -14,6 +14,18 @@
 // focused window that goes away takes its Ungrab event with it. Callable from any thread.
 // Measured on Xvfb: 7 ns per answer without a grab, 0.1 ms for the confirming probe,
 // 0.12 µs while a confirmed grab is reused.
+// Measured with xtrlock, i3lock -n, xsecurelock and an XGrabKeyboard on an
+// override-redirect window or on the root (Xvfb 21.1, Debian 12):
+// - focus PointerRoot, no window manager: the root gets FocusOut (NotifyGrab, detail
+//   NotifyPointer), FocusOut (NotifyGrab, NotifyPointerRoot), FocusIn (NotifyGrab,
+//   NotifyNonlinear or NonlinearVirtual); at the end the same three with NotifyUngrab.
+// - openbox, an application focused: xtrlock's grab gives the focused window FocusOut
+//   (NotifyGrab, NotifyNonlinear), FocusIn (NotifyUngrab) at the end; i3lock grabs on the
+//   root (focused window FocusOut NotifyGrab/Ancestor, root FocusIn NotifyGrab/Inferior),
+//   then moves the focus while grabbed (NotifyWhileGrabbed), and the root gets FocusOut
+//   (NotifyUngrab) at its end.
+// - throughout each grab the probe's XGrabKeyboard answers AlreadyGrabbed; XGetInputFocus
+//   is no sign (it stays PointerRoot or the application's window for most lockers).
 
 #include <atomic>
 #include <chrono>
