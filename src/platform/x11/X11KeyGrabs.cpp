@@ -55,8 +55,9 @@ bool X11KeyGrabs::grab(unsigned keycode, unsigned modifiers, bool check) {
     return true;
 }
 
-// Measured: with another client holding one combination (Esc with Lock), re-grabbing
-// Esc for each possible undo cost one BadAccess per conversion, each a log line.
+// Esc is grabbed anew for each possible undo, on the key path: when another client holds
+// one of its combinations (Esc with Lock, say), asking again would cost a BadAccess and a
+// log line per conversion.
 void X11KeyGrabs::grabUnchecked(unsigned keycode, unsigned modifiers) {
     std::vector<unsigned> sent;
     {
