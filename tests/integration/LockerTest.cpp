@@ -1,14 +1,17 @@
 // Screen lockers and other programs that hold the keyboard: what is typed into them is
 // never kept, judged, logged or retyped, and nothing is carried over once they let go.
 
-// gtest first: Xlib's macros (None, Bool) would break its templates.
+// clang-format off
+// gtest before Xlib: Xlib's macros (None, Bool) would break its templates.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+// clang-format on
+
 #include "integration/DesktopSession.h"
 
-#include <X11/Xlib.h>
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
