@@ -91,15 +91,15 @@ TEST(ServerLoss, TheProgramSaysWhyItEndsAndFails) {
     const std::string h = home.path().string();
     const std::string errFile = h + "/stderr";
     const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t program = launch(
-        {QZ_PROGRAM},
-        {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
-         "XDG_STATE_HOME=" + h + "/state", "XDG_RUNTIME_DIR=" + h + "/run",
-         // No session bus: nothing of the desktop outlives the server.
-         "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qz-bus",
-         std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR,
-         "QZ_RERADUVU_UPDATE_URL=https://127.0.0.1:1/"},
-        err);
+    const pid_t program = launch({QZ_PROGRAM},
+                                 {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + h + "/config",
+                                  "XDG_DATA_HOME=" + h + "/data", "XDG_STATE_HOME=" + h + "/state",
+                                  "XDG_RUNTIME_DIR=" + h + "/run",
+                                  // No session bus: nothing of the desktop outlives the server.
+                                  "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qz-bus",
+                                  std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR,
+                                  "QZ_RERADUVU_UPDATE_URL=https://127.0.0.1:1/"},
+                                 err);
     ::close(err);
     const auto log = [&] { return fileText(home / "state/QZ Reraduvu/QZ-Reraduvu.log"); };
     bool running = false;
