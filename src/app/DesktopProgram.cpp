@@ -145,7 +145,7 @@ bool DesktopProgram::start(std::string& error) {
     };
     settings_->onDockPolicyChanged = [this] {
         if (settingsWindow_) {
-            settingsWindow_->setTaskbarEntry(settings_->showInDock());
+            settingsWindow_->setTaskbarEntry(settings_->showTaskbarEntry());
         }
     };
     engine_->onChange = [this](engine::EngineProperty) { refreshPopover(); };
@@ -243,7 +243,7 @@ void DesktopProgram::startPopover() {
     actions.quit = [] { QCoreApplication::quit(); };
     // The application that was in front when the panel opened, not the panel itself.
     actions.toggleExclude = [this] {
-        settings_->toggleExcludedBundle(popoverModel_->facts().frontmostId);
+        settings_->toggleExcludedApp(popoverModel_->facts().frontmostId);
     };
     actions.setAutoSwitch = [this](bool on) { settings_->setAutoSwitchEnabled(on); };
     actions.setShowSwitchHUD = [this](bool on) { settings_->setShowSwitchHUD(on); };
@@ -286,7 +286,7 @@ void DesktopProgram::startSettingsWindow() {
         settingsWindow_.reset();
         return;
     }
-    settingsWindow_->setTaskbarEntry(settings_->showInDock());
+    settingsWindow_->setTaskbarEntry(settings_->showTaskbarEntry());
 }
 
 void DesktopProgram::openSettingsWindow() {
@@ -314,7 +314,7 @@ void DesktopProgram::refreshPopover() {
         const ui::PopoverFacts& before = popoverModel_->facts();
         f.frontmostName = before.frontmostName;
         f.frontmostId = before.frontmostId;
-        const auto excluded = settings_->excludedBundleSet();
+        const auto excluded = settings_->excludedAppSet();
         f.frontmostExcluded = excluded.count(f.frontmostId) > 0;
     }
     if (const auto& last = engine_->lastConversion()) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -37,11 +38,17 @@ using SettingValue =
 class AppSettings {
   public:
     static constexpr std::string_view launchAgentLabel = "forge.qz.reraduvu";
-    static const std::vector<std::string>& defaultExcludedBundleIDs();
+    static const std::vector<std::string>& defaultExcludedApps();
     static const std::vector<std::string>& defaultSeededExceptions();
 
-    // Loads the file, then the second copy, then the defaults; writes nothing.
+    // Loads the file, else the second copy, else the defaults. Values that do not decode take
+    // their default alone; a file that cannot be read at all is copied aside as
+    // "config.json.bad-<time>" (the only write), logged and reported by loadNotice().
     AppSettings(SettingsPaths paths, std::string executablePath);
+
+    // For the user, once: a settings file could not be read and was kept aside. Empty if not.
+    const std::string& loadNotice() const { return loadNotice_; }
+    void forgetLoadNotice() { loadNotice_.clear(); }
 
     bool autoSwitchEnabled() const { return config_.autoSwitchEnabled; }
     void setAutoSwitchEnabled(bool value) { assign(&PersistedConfig::autoSwitchEnabled, value); }
@@ -49,9 +56,9 @@ class AppSettings {
     void setShowSwitchHUD(bool value) { assign(&PersistedConfig::showSwitchHUD, value); }
     bool playSound() const { return config_.playSound; }
     void setPlaySound(bool value) { assign(&PersistedConfig::playSound, value); }
-    bool showInDock() const { return config_.showInDock; }
+    bool showTaskbarEntry() const { return config_.showTaskbarEntry; }
     // Saves, then calls onDockPolicyChanged.
-    void setShowInDock(bool value) { assign(&PersistedConfig::showInDock, value); }
+    void setShowTaskbarEntry(bool value) { assign(&PersistedConfig::showTaskbarEntry, value); }
     bool launchAtLogin() const { return config_.launchAtLogin; }
     // Saves, then syncLaunchAgent().
     void setLaunchAtLogin(bool value) { assign(&PersistedConfig::launchAtLogin, value); }
@@ -67,9 +74,9 @@ class AppSettings {
     void setSecondaryHotkey(SecondaryHotkey value) {
         assign(&PersistedConfig::secondaryHotkey, value);
     }
-    const std::vector<std::string>& excludedBundleIDs() const { return config_.excludedBundleIDs; }
-    void setExcludedBundleIDs(std::vector<std::string> value) {
-        assign(&PersistedConfig::excludedBundleIDs, std::move(value));
+    const std::vector<std::string>& excludedApps() const { return config_.excludedApps; }
+    void setExcludedApps(std::vector<std::string> value) {
+        assign(&PersistedConfig::excludedApps, std::move(value));
     }
     const std::vector<std::string>& userExceptions() const { return config_.userExceptions; }
     void setUserExceptions(std::vector<std::string> value) {
@@ -109,15 +116,15 @@ class AppSettings {
     // so a hand edit made while the program runs is not overwritten by the next save.
     bool reloadIfChangedOnDisk();
 
-    // Every personal exception lower-cased.
-    detection::StringSet userExceptionSet() const;
+    // Every personal exception lower-cased; kept until the list changes.
+    const detection::StringSet& userExceptionSet() const;
     // The excluded application identifiers as they are.
-    std::unordered_set<std::string> excludedBundleSet() const;
+    std::unordered_set<std::string> excludedAppSet() const;
 
     void recordConversion();
     void addUserException(std::string_view word);
     void removeUserException(std::string_view word);
-    void toggleExcludedBundle(std::string_view id);
+    void toggleExcludedApp(std::string_view id);
     void syncLaunchAgent();
     // At start: with launchAtLogin on, an autostart entry that does not name this executable
     // (the program was moved or updated into another place) is written anew.
@@ -126,7 +133,7 @@ class AppSettings {
 
     // Called after each change of an observable property.
     std::function<void(Setting)> onChange;
-    // Called after every assignment of showInDock.
+    // Called after every assignment of showTaskbarEntry.
     std::function<void()> onDockPolicyChanged;
 
     const SettingsPaths& paths() const { return paths_; }
@@ -137,6 +144,9 @@ class AppSettings {
     void assigned(Setting which);
     void changed(Setting which);
     void rememberDiskState();
+    void load();
+    // A file about to be replaced that could not be read: a copy is kept, the user told.
+    void keepUnreadable(const std::filesystem::path& file, const std::string& problem);
 
     struct DiskState {
         std::filesystem::file_time_type modified{};
@@ -152,6 +162,8 @@ class AppSettings {
     std::int64_t sessionConversions_ = 0;
     bool isLoading_ = true;
     DiskState disk_;
+    std::string loadNotice_;
+    mutable std::optional<detection::StringSet> exceptionSet_;
 };
 
 } // namespace qz::settings

@@ -165,7 +165,7 @@ void applySetting(settings::AppSettings& s, const std::string& assignment) {
     } else if (name == "addException") {
         s.addUserException(value);
     } else if (name == "exclude") {
-        s.toggleExcludedBundle(value);
+        s.toggleExcludedApp(value);
     } else {
         throw std::runtime_error("unknown setting: " + name);
     }

@@ -54,7 +54,7 @@ TEST_F(AppSettingsTest, FirstStartHasDefaultsAndWritesNothing) {
     EXPECT_TRUE(settings->autoSwitchEnabled());
     EXPECT_FALSE(settings->launchAtLogin());
     EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::optionSpace);
-    EXPECT_EQ(settings->excludedBundleIDs(), AppSettings::defaultExcludedBundleIDs());
+    EXPECT_EQ(settings->excludedApps(), AppSettings::defaultExcludedApps());
     EXPECT_EQ(settings->userExceptions(), AppSettings::defaultSeededExceptions());
     EXPECT_EQ(settings->totalConversions(), 0);
     EXPECT_EQ(settings->sessionConversions(), 0);
@@ -113,13 +113,13 @@ TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
 TEST_F(AppSettingsTest, LoadingNeitherSavesNotifiesNorTouchesAutostart) {
     auto stored = PersistedConfig::defaults();
     stored.launchAtLogin = true;
-    stored.showInDock = true;
+    stored.showTaskbarEntry = true;
     stored.userExceptions = {"Ёлка"};
     writeFile(paths.configFile, encodeConfig(stored));
 
     auto settings = open();
     EXPECT_TRUE(settings->launchAtLogin());
-    EXPECT_TRUE(settings->showInDock());
+    EXPECT_TRUE(settings->showTaskbarEntry());
     EXPECT_FALSE(std::filesystem::exists(paths.secondCopyFile));
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
     EXPECT_TRUE(notified.empty());
@@ -155,9 +155,9 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
         {"secondaryHotkey", [](AppSettings& s) { s.setSecondaryHotkey(SecondaryHotkey::optionR); },
          Setting::secondaryHotkey,
          [](const PersistedConfig& c) { return c.secondaryHotkey == SecondaryHotkey::optionR; }},
-        {"excludedBundleIDs", [](AppSettings& s) { s.setExcludedBundleIDs({"kitty"}); },
-         Setting::excludedBundleIDs,
-         [](const PersistedConfig& c) { return c.excludedBundleIDs == Strings{"kitty"}; }},
+        {"excludedApps", [](AppSettings& s) { s.setExcludedApps({"kitty"}); },
+         Setting::excludedApps,
+         [](const PersistedConfig& c) { return c.excludedApps == Strings{"kitty"}; }},
         {"userExceptions", [](AppSettings& s) { s.setUserExceptions({"ок"}); },
          Setting::userExceptions,
          [](const PersistedConfig& c) { return c.userExceptions == Strings{"ок"}; }},
@@ -187,15 +187,15 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(AppSettingsTest, ShowInDockSavesAndReportsEvenWhenUnchanged) {
+TEST_F(AppSettingsTest, ShowTaskbarEntrySavesAndReportsEvenWhenUnchanged) {
     auto settings = open();
-    settings->setShowInDock(false);
+    settings->setShowTaskbarEntry(false);
     EXPECT_TRUE(savedAnything());
     EXPECT_EQ(dockPolicyCalls, 1);
-    settings->setShowInDock(true);
+    settings->setShowTaskbarEntry(true);
     EXPECT_EQ(dockPolicyCalls, 2);
-    EXPECT_TRUE(reloaded().showInDock);
-    EXPECT_EQ(notified, (std::vector<Setting>{Setting::showInDock, Setting::showInDock}));
+    EXPECT_TRUE(reloaded().showTaskbarEntry);
+    EXPECT_EQ(notified, (std::vector<Setting>{Setting::showTaskbarEntry, Setting::showTaskbarEntry}));
 }
 
 TEST_F(AppSettingsTest, AddUserException) {
@@ -253,28 +253,28 @@ TEST_F(AppSettingsTest, RemoveUserExceptionIgnoresCaseAndAlwaysSaves) {
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(AppSettingsTest, ToggleExcludedBundle) {
+TEST_F(AppSettingsTest, ToggleExcludedApp) {
     auto settings = open();
-    auto expected = AppSettings::defaultExcludedBundleIDs();
+    auto expected = AppSettings::defaultExcludedApps();
 
-    settings->toggleExcludedBundle("com.apple.Terminal");
+    settings->toggleExcludedApp("com.apple.Terminal");
     expected.erase(expected.begin());
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
-    EXPECT_EQ(reloaded().excludedBundleIDs, expected);
+    EXPECT_EQ(settings->excludedApps(), expected);
+    EXPECT_EQ(reloaded().excludedApps, expected);
 
-    settings->toggleExcludedBundle("com.apple.Terminal");
+    settings->toggleExcludedApp("com.apple.Terminal");
     expected.push_back("com.apple.Terminal");
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
+    EXPECT_EQ(settings->excludedApps(), expected);
 
-    settings->toggleExcludedBundle("COM.APPLE.TERMINAL");
+    settings->toggleExcludedApp("COM.APPLE.TERMINAL");
     expected.push_back("COM.APPLE.TERMINAL");
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
-    EXPECT_EQ(reloaded().excludedBundleIDs, expected);
-    EXPECT_TRUE(settings->excludedBundleSet().contains("COM.APPLE.TERMINAL"));
-    EXPECT_TRUE(settings->excludedBundleSet().contains("com.apple.Terminal"));
+    EXPECT_EQ(settings->excludedApps(), expected);
+    EXPECT_EQ(reloaded().excludedApps, expected);
+    EXPECT_TRUE(settings->excludedAppSet().contains("COM.APPLE.TERMINAL"));
+    EXPECT_TRUE(settings->excludedAppSet().contains("com.apple.Terminal"));
 
-    settings->toggleExcludedBundle("");
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
+    settings->toggleExcludedApp("");
+    EXPECT_EQ(settings->excludedApps(), expected);
 
     EXPECT_EQ(log.messages(), (Strings{
                                   "приложения: удалено из исключений com.apple.Terminal",
@@ -285,9 +285,9 @@ TEST_F(AppSettingsTest, ToggleExcludedBundle) {
 
 TEST_F(AppSettingsTest, ToggleRemovesEveryDuplicate) {
     auto settings = open();
-    settings->setExcludedBundleIDs({"kitty", "org.gnome.Terminal", "kitty"});
-    settings->toggleExcludedBundle("kitty");
-    EXPECT_EQ(settings->excludedBundleIDs(), (Strings{"org.gnome.Terminal"}));
+    settings->setExcludedApps({"kitty", "org.gnome.Terminal", "kitty"});
+    settings->toggleExcludedApp("kitty");
+    EXPECT_EQ(settings->excludedApps(), (Strings{"org.gnome.Terminal"}));
 }
 
 TEST_F(AppSettingsTest, RecordConversionPersistsTheTotalOnly) {
@@ -385,19 +385,19 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
 
     auto edited = reloaded();
     edited.autoSwitchEnabled = false;
-    edited.excludedBundleIDs = {"kitty"};
+    edited.excludedApps = {"kitty"};
     writeFile(paths.configFile, encodeConfig(edited));
     notified.clear();
 
     settings->setShowSwitchHUD(false);
     const auto saved = reloaded();
     EXPECT_FALSE(saved.autoSwitchEnabled);
-    EXPECT_EQ(saved.excludedBundleIDs, Strings{"kitty"});
+    EXPECT_EQ(saved.excludedApps, Strings{"kitty"});
     EXPECT_FALSE(saved.showSwitchHUD);
     EXPECT_TRUE(saved.playSound);
     EXPECT_FALSE(settings->autoSwitchEnabled());
     EXPECT_EQ(notified, (std::vector<Setting>{Setting::autoSwitchEnabled,
-                                              Setting::excludedBundleIDs, Setting::showSwitchHUD}));
+                                              Setting::excludedApps, Setting::showSwitchHUD}));
 
     // The lists' own operations merge too.
     edited = reloaded();
@@ -418,7 +418,7 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     // Edited values have the effects of an assignment.
     edited = reloaded();
     edited.launchAtLogin = true;
-    edited.showInDock = true;
+    edited.showTaskbarEntry = true;
     writeFile(paths.configFile, encodeConfig(edited));
     EXPECT_TRUE(settings->reloadIfChangedOnDisk());
     EXPECT_TRUE(std::filesystem::exists(paths.autostartFile));
@@ -453,12 +453,12 @@ TEST_F(AppSettingsTest, SettingsByIdBehaveAsTheNamedSetters) {
     auto settings = open();
     settings->setValue(Setting::launchAtLogin, true);
     EXPECT_TRUE(std::filesystem::exists(paths.autostartFile));
-    settings->setValue(Setting::showInDock, true);
+    settings->setValue(Setting::showTaskbarEntry, true);
     EXPECT_EQ(dockPolicyCalls, 1);
     settings->setValue(Setting::secondaryHotkey, SecondaryHotkey::disabled);
     EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::disabled);
-    settings->setValue(Setting::excludedBundleIDs, Strings{"kitty"});
-    EXPECT_EQ(reloaded().excludedBundleIDs, Strings{"kitty"});
+    settings->setValue(Setting::excludedApps, Strings{"kitty"});
+    EXPECT_EQ(reloaded().excludedApps, Strings{"kitty"});
     EXPECT_EQ(settings->value(Setting::playSound), SettingValue(false));
     settings->recordConversion();
     EXPECT_EQ(settings->value(Setting::sessionConversions), SettingValue(std::int64_t{1}));
