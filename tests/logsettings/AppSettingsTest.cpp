@@ -4,6 +4,7 @@
 #include "fakes/RecordingLog.h"
 #include "settings/DesktopEntry.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -64,34 +65,56 @@ TEST_F(AppSettingsTest, FirstStartHasDefaultsAndWritesNothing) {
     EXPECT_TRUE(log.messages().empty());
 }
 
+// The files kept aside beside the given one ("<name>.bad-<time>"), with their contents.
+std::vector<std::string> keptAside(const std::filesystem::path& file) {
+    std::vector<std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".bad-")) {
+            contents.push_back(readFile(entry.path()));
+        }
+    }
+    return contents;
+}
+
+bool logged(const std::vector<std::string>& messages, const std::string& part) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& m) { return m.find(part) != std::string::npos; });
+}
+
 TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
     auto fromFile = PersistedConfig::defaults();
     fromFile.totalConversions = 11;
     auto fromCopy = PersistedConfig::defaults();
     fromCopy.totalConversions = 22;
-    const std::string lackingOneKey = R"({"autoSwitchEnabled":false})";
-    const std::string wrongCaseHotkey = [] {
-        auto text = encodeConfig(PersistedConfig::defaults());
+    const std::string fileText = encodeConfig(fromFile);
+    const std::string lackingOneKey = R"({"totalConversions":11})";
+    const std::string wrongCaseHotkey = [&] {
+        auto text = fileText;
         const auto at = text.find("\"optionSpace\"");
         return text.replace(at, 13, "\"OptionSpace\"");
     }();
+    const std::string trailingComma = fileText.substr(0, fileText.size() - 1) + ",}";
 
     const struct {
         std::optional<std::string> file;
         std::optional<std::string> copy;
         std::int64_t expectedTotal;
+        bool fileKeptAside;
     } cases[] = {
-        {encodeConfig(fromFile), encodeConfig(fromCopy), 11},
-        {std::nullopt, encodeConfig(fromCopy), 22},
-        {lackingOneKey, encodeConfig(fromCopy), 22},
-        {wrongCaseHotkey, encodeConfig(fromCopy), 22},
-        {"", encodeConfig(fromCopy), 22},
-        {lackingOneKey, wrongCaseHotkey, 0},
-        {lackingOneKey, std::nullopt, 0},
+        {fileText, encodeConfig(fromCopy), 11, false},
+        {std::nullopt, encodeConfig(fromCopy), 22, false},
+        // What decodes is used; the rest takes its default.
+        {lackingOneKey, encodeConfig(fromCopy), 11, false},
+        {wrongCaseHotkey, encodeConfig(fromCopy), 11, false},
+        // Unreadable as JSON: the copy, else the defaults, and the file is kept.
+        {"", encodeConfig(fromCopy), 22, true},
+        {trailingComma, encodeConfig(fromCopy), 22, true},
+        {trailingComma, "[]", 0, true},
+        {"{", std::nullopt, 0, true},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(paths.configFile);
-        std::filesystem::remove(paths.secondCopyFile);
+        std::filesystem::remove_all(paths.configFile.parent_path());
+        std::filesystem::remove_all(paths.secondCopyFile.parent_path());
         if (c.file) {
             writeFile(paths.configFile, *c.file);
         }
@@ -99,15 +122,154 @@ TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
             writeFile(paths.secondCopyFile, *c.copy);
         }
         auto settings = open();
-        EXPECT_EQ(settings->totalConversions(), c.expectedTotal)
-            << c.file.value_or("(no file)") << " / " << c.copy.value_or("(no copy)");
+        const std::string label = c.file.value_or("(no file)") + " / " + c.copy.value_or("(none)");
+        EXPECT_EQ(settings->totalConversions(), c.expectedTotal) << label;
         // Loading leaves both files as they were.
         EXPECT_EQ(std::filesystem::exists(paths.configFile), c.file.has_value());
         EXPECT_EQ(std::filesystem::exists(paths.secondCopyFile), c.copy.has_value());
         if (c.file) {
             EXPECT_EQ(readFile(paths.configFile), *c.file);
+            EXPECT_EQ(keptAside(paths.configFile),
+                      c.fileKeptAside ? Strings{*c.file} : Strings{})
+                << label;
         }
+        EXPECT_EQ(settings->loadNotice().empty(), !c.fileKeptAside) << label;
     }
+}
+
+// The user's exceptions and counter survive a file that is not quite right, its first save
+// included; a file that cannot be read at all is kept aside and the user told.
+TEST_F(AppSettingsTest, AFileNotQuiteRightKeepsTheUsersData) {
+    auto users = PersistedConfig::defaults();
+    users.userExceptions = {"figma", "qz"};
+    users.totalConversions = 41;
+    users.playSound = true;
+    const std::string good = encodeConfig(users);
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        auto text = good;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string trailingComma = good.substr(0, good.size() - 1) + ",}";
+    const struct {
+        std::string file;
+        std::optional<std::string> copy;
+        bool playSound;
+        std::string logPart;
+    } cases[] = {
+        {edited("\"playSound\":true", "\"playSound\":\"yes\""), std::nullopt, false,
+         "неверные значения playSound"},
+        {edited("\"playSound\":true,", ""), std::nullopt, false, "нет ключей playSound"},
+        {trailingComma, good, true, "сохранён как"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(paths.configFile.parent_path());
+        std::filesystem::remove_all(paths.secondCopyFile.parent_path());
+        log.log().clear();
+        writeFile(paths.configFile, c.file);
+        if (c.copy) {
+            writeFile(paths.secondCopyFile, *c.copy);
+        }
+        {
+            auto settings = open();
+            EXPECT_EQ(settings->playSound(), c.playSound) << c.file;
+            settings->recordConversion();
+        }
+        for (const auto& file : {paths.configFile, paths.secondCopyFile}) {
+            const auto saved = decodeConfig(readFile(file));
+            ASSERT_TRUE(saved.has_value()) << file;
+            EXPECT_EQ(saved->userExceptions, users.userExceptions) << c.file;
+            EXPECT_EQ(saved->totalConversions, 42) << c.file;
+        }
+        EXPECT_TRUE(logged(log.messages(), c.logPart)) << c.file;
+    }
+
+    // Neither copy readable: the defaults apply, and both are kept before being replaced.
+    std::filesystem::remove_all(paths.configFile.parent_path());
+    writeFile(paths.configFile, trailingComma);
+    writeFile(paths.secondCopyFile, good.substr(0, 20));
+    auto settings = open();
+    EXPECT_EQ(settings->totalConversions(), 0);
+    EXPECT_NE(settings->loadNotice().find("config.json.bad-"), std::string::npos)
+        << settings->loadNotice();
+    settings->recordConversion();
+    EXPECT_EQ(keptAside(paths.configFile), Strings{trailingComma});
+    EXPECT_EQ(keptAside(paths.secondCopyFile), Strings{good.substr(0, 20)});
+    EXPECT_TRUE(logged(log.messages(), "взяты значения по умолчанию"));
+}
+
+TEST_F(AppSettingsTest, ASymbolicLinkedFileStaysALink) {
+    const auto dotfiles = temp / "dotfiles";
+    auto stored = PersistedConfig::defaults();
+    stored.totalConversions = 5;
+    writeFile(dotfiles / "qz.json", encodeConfig(stored));
+    std::filesystem::create_directories(paths.configFile.parent_path());
+    std::filesystem::create_symlink("../../dotfiles/qz.json", paths.configFile);
+
+    auto settings = open();
+    EXPECT_EQ(settings->totalConversions(), 5);
+    settings->recordConversion();
+    EXPECT_TRUE(std::filesystem::is_symlink(paths.configFile));
+    EXPECT_EQ(decodeConfig(readFile(dotfiles / "qz.json"))->totalConversions, 6);
+    // No temporary file is left in either directory.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dotfiles), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(paths.configFile.parent_path()),
+                            {}),
+              1);
+}
+
+// Loading, looking up and adding stay bounded whatever size the file claims.
+TEST_F(AppSettingsTest, LongListsAreCappedAndStayCorrect) {
+    auto stored = PersistedConfig::defaults();
+    for (std::size_t i = 0; i < ConfigLimits::maxUserExceptions + 50'000; ++i) {
+        stored.userExceptions.push_back("Слово" + std::to_string(i));
+    }
+    writeFile(paths.configFile, encodeConfig(stored));
+    auto settings = open();
+    ASSERT_EQ(settings->userExceptions().size(), ConfigLimits::maxUserExceptions);
+    EXPECT_EQ(settings->userExceptions()[4], "Слово0");
+    EXPECT_EQ(settings->userExceptions().back(),
+              "Слово" + std::to_string(ConfigLimits::maxUserExceptions - 5));
+    EXPECT_EQ(settings->userExceptionSet().size(), ConfigLimits::maxUserExceptions);
+    EXPECT_TRUE(detection::contains(settings->userExceptionSet(), "слово777"));
+    EXPECT_TRUE(logged(log.messages(), "слишком длинные списки userExceptions"));
+
+    // A full list takes no more words; a known word changes nothing either way.
+    settings->addUserException("новое");
+    settings->addUserException("СЛОВО5");
+    EXPECT_EQ(settings->userExceptions().size(), ConfigLimits::maxUserExceptions);
+    EXPECT_FALSE(detection::contains(settings->userExceptionSet(), "новое"));
+    settings->removeUserException("слово5");
+    settings->addUserException("новое");
+    EXPECT_EQ(settings->userExceptions().front(), "новое");
+    EXPECT_TRUE(detection::contains(settings->userExceptionSet(), "новое"));
+    EXPECT_FALSE(detection::contains(settings->userExceptionSet(), "слово5"));
+
+    // Whole lists assigned are cut the same way; so are the excluded applications.
+    settings->setUserExceptions(stored.userExceptions);
+    EXPECT_EQ(settings->userExceptions().size(), ConfigLimits::maxUserExceptions);
+    Strings apps(ConfigLimits::maxExcludedApps + 1, "x");
+    settings->setExcludedApps(apps);
+    EXPECT_EQ(settings->excludedApps().size(), ConfigLimits::maxExcludedApps);
+    settings->setExcludedApps(Strings(ConfigLimits::maxExcludedApps, "x"));
+    settings->toggleExcludedApp("kitty");
+    EXPECT_EQ(settings->excludedApps().size(), ConfigLimits::maxExcludedApps);
+    EXPECT_FALSE(settings->excludedAppSet().contains("kitty"));
+}
+
+TEST_F(AppSettingsTest, AnOversizedFileIsKeptAsideUnread) {
+    auto copy = PersistedConfig::defaults();
+    copy.totalConversions = 3;
+    writeFile(paths.secondCopyFile, encodeConfig(copy));
+    std::string huge = R"({"userExceptions":[)";
+    while (huge.size() <= ConfigLimits::maxFileBytes) {
+        huge += "\"abcdefghijklmnop\",";
+    }
+    huge += "\"z\"]}";
+    writeFile(paths.configFile, huge);
+    auto settings = open();
+    EXPECT_EQ(settings->totalConversions(), 3);
+    EXPECT_EQ(keptAside(paths.configFile).size(), 1u);
+    EXPECT_TRUE(logged(log.messages(), "больше 8 МБ"));
 }
 
 TEST_F(AppSettingsTest, LoadingNeitherSavesNotifiesNorTouchesAutostart) {
