@@ -170,16 +170,23 @@ PopoverFacts activeFacts() {
     f.tapActive = true;
     f.frontmostName = "Текстовый редактор";
     f.frontmostId = "org.gnome.TextEditor";
-    f.sessionConversions = 3;
     return f;
 }
 
 TEST_F(ViewsTest, PopoverInItsMainStates) {
-    PopoverModel model(palette, {});
+    qz::testing::TempDir temp;
+    settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
+    settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
+    for (int i = 0; i < 3; ++i) {
+        store.recordConversion();
+    }
+    SettingsModel settingsModel(store, {}, {});
+    store.onChange = [&](settings::Setting s) { settingsModel.settingChanged(s); };
+    PopoverModel model(palette, store, {});
     OfferedUpdate offer;
     offer.offering = false;
     UpdateModel updates(offer);
-    PopoverWindow popover(palette, model, updates);
+    PopoverWindow popover(palette, model, settingsModel, updates);
     ASSERT_TRUE(popover.isLoaded()) << popover.errors().toStdString();
     struct Case {
         const char* name;
@@ -203,15 +210,44 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     auto withLast = activeFacts();
     withLast.lastConversion = PopoverFacts::Conversion{"ghbdtn", "привет", true};
     cases.push_back({"popover-last-conversion", withLast, "Активен"});
+    auto notice = activeFacts();
+    notice.settingsNotice = "Файл настроек config.json не прочитан (не разобран как объект "
+                            "JSON) и сохранён как config.json.bad-20261218-061500.";
+    cases.push_back({"popover-settings-notice", notice, "Активен"});
     cases.push_back({"popover-update", activeFacts(), "Активен", true});
     // Installed by the package manager: the offer without the install button.
     cases.push_back({"popover-update-package", activeFacts(), "Активен", true, false});
+
+    // Its switches are the settings' own properties, both ways.
+    auto* root = popover.window().rootObject();
+    const std::pair<const char*, settings::Setting> switches[] = {
+        {"autoSwitch", settings::Setting::autoSwitchEnabled},
+        {"showHud", settings::Setting::showSwitchHUD},
+        {"playSound", settings::Setting::playSound}};
+    for (const auto& [name, setting] : switches) {
+        SCOPED_TRACE(name);
+        auto* item = root->findChild<QQuickItem*>(QString::fromUtf8(name));
+        ASSERT_NE(item, nullptr);
+        const bool before = item->property("checked").toBool();
+        EXPECT_EQ(std::get<bool>(store.value(setting)), before);
+        QMetaObject::invokeMethod(item, "toggled", Q_ARG(bool, !before));
+        EXPECT_EQ(std::get<bool>(store.value(setting)), !before);
+        EXPECT_EQ(item->property("checked").toBool(), !before);
+        QMetaObject::invokeMethod(item, "toggled", Q_ARG(bool, before));
+    }
+    EXPECT_FALSE(store.playSound());
+    store.setPlaySound(true);
+    EXPECT_TRUE(root->findChild<QQuickItem*>(QStringLiteral("playSound"))
+                    ->property("checked")
+                    .toBool());
+    store.setPlaySound(false);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.setFacts(c.facts);
         offer.setOffering(c.offer, c.installable);
         EXPECT_EQ(model.badgeText().toStdString(), c.badge);
+        EXPECT_EQ(model.sessionText(), QStringLiteral("Исправлений за сессию: 3"));
         popover.show(QRect(1200, 0, 24, 24));
         spin(400);
         const QRect frame = popover.window().geometry();
