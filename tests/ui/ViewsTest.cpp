@@ -270,6 +270,34 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     }
 }
 
+// A long personal list makes only the rows in view, whatever its length.
+TEST_F(ViewsTest, TheDictionaryPageMakesOnlyTheRowsInView) {
+    qz::testing::TempDir temp;
+    settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
+    settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
+    std::vector<std::string> words;
+    for (int i = 0; i < 100'000; ++i) {
+        words.push_back("слово" + std::to_string(i));
+    }
+    store.setUserExceptions(words);
+    SettingsModel model(store, {}, {});
+    OfferedUpdate offer;
+    UpdateModel updates(offer);
+    SettingsWindow window(palette, model, updates);
+    ASSERT_TRUE(window.isLoaded()) << window.errors().toStdString();
+    QQuickItem* root = window.window().rootObject();
+    root->setProperty("selectedTab", 2);
+    window.open();
+    spin(300);
+    auto* rows = root->findChild<QQuickItem*>(QStringLiteral("wordRows"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->property("count").toInt(), 100'000);
+    auto* content = qvariant_cast<QQuickItem*>(rows->property("contentItem"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_GT(content->childItems().size(), 0);
+    EXPECT_LT(content->childItems().size(), 100);
+}
+
 TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     qz::testing::TempDir temp;
     settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
