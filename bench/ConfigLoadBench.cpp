@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     const double addMs = msSince(start);
 
     std::printf("file %.1f MB, %ld words: loaded %zu in %.0f ms; lower-cased set %zu in %.0f ms, "
-                "again %.1f ms; one word removed and one added (each with its save) in %.0f ms; peak RSS %.1f MB\n",
+                "again %.1f ms; one word removed and one added (each with its save) in %.0f ms; "
+                "peak RSS %.1f MB\n",
                 static_cast<double>(fileBytes) / (1024.0 * 1024.0), words,
                 settings.userExceptions().size(), loadMs, setSize, firstSetMs, againSetMs, addMs,
                 peakMegabytes());

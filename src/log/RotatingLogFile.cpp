@@ -7,8 +7,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <fcntl.h>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -20,7 +20,8 @@ namespace {
 // Appends without following a symbolic link: a link planted at the log's name could
 // otherwise make every line land in a file of the link's choosing.
 void appendWithoutFollowing(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == ELOOP) {
             static std::once_flag told;

@@ -94,7 +94,8 @@ void AppSettings::keepUnreadable(const std::filesystem::path& file, const std::s
           (copy.empty() ? "копию сохранить не удалось" : "сохранён как " + copy.string()));
     if (loadNotice_.empty()) {
         loadNotice_ = "Файл настроек " + file.filename().string() + " не прочитан (" + problem +
-                      ")" + (copy.empty() ? "." : " и сохранён как " + copy.filename().string() + ".");
+                      ")" +
+                      (copy.empty() ? "." : " и сохранён как " + copy.filename().string() + ".");
     }
 }
 

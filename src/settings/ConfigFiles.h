@@ -14,9 +14,9 @@ namespace qz::settings {
 struct ConfigRead {
     enum class State { missing, unreadable, decoded };
     State state = State::missing;
-    PersistedConfig config;  // decoded: the values; otherwise the defaults
-    DecodeReport report;     // decoded: what took its default
-    std::string problem;     // unreadable: why, for the log
+    PersistedConfig config; // decoded: the values; otherwise the defaults
+    DecodeReport report;    // decoded: what took its default
+    std::string problem;    // unreadable: why, for the log
 };
 
 ConfigRead readConfigFile(const std::filesystem::path& file);

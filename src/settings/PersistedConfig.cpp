@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace qz::settings {
 
@@ -47,8 +47,7 @@ bool fromJson(const json& value, std::string& out) {
 }
 
 // The string entries, at most limit of them; false when anything was left out.
-bool listFromJson(const json& value, std::vector<std::string>& out, std::size_t limit,
-                  bool& cut) {
+bool listFromJson(const json& value, std::vector<std::string>& out, std::size_t limit, bool& cut) {
     if (!value.is_array()) {
         return false;
     }

@@ -129,8 +129,7 @@ TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
         EXPECT_EQ(std::filesystem::exists(paths.secondCopyFile), c.copy.has_value());
         if (c.file) {
             EXPECT_EQ(readFile(paths.configFile), *c.file);
-            EXPECT_EQ(keptAside(paths.configFile),
-                      c.fileKeptAside ? Strings{*c.file} : Strings{})
+            EXPECT_EQ(keptAside(paths.configFile), c.fileKeptAside ? Strings{*c.file} : Strings{})
                 << label;
         }
         EXPECT_EQ(settings->loadNotice().empty(), !c.fileKeptAside) << label;
@@ -212,9 +211,8 @@ TEST_F(AppSettingsTest, ASymbolicLinkedFileStaysALink) {
     EXPECT_EQ(decodeConfig(readFile(dotfiles / "qz.json"))->totalConversions, 6);
     // No temporary file is left in either directory.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dotfiles), {}), 1);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(paths.configFile.parent_path()),
-                            {}),
-              1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(paths.configFile.parent_path()), {}), 1);
 }
 
 // Loading, looking up and adding stay bounded whatever size the file claims.
@@ -357,7 +355,8 @@ TEST_F(AppSettingsTest, ShowTaskbarEntrySavesAndReportsEvenWhenUnchanged) {
     settings->setShowTaskbarEntry(true);
     EXPECT_EQ(dockPolicyCalls, 2);
     EXPECT_TRUE(reloaded().showTaskbarEntry);
-    EXPECT_EQ(notified, (std::vector<Setting>{Setting::showTaskbarEntry, Setting::showTaskbarEntry}));
+    EXPECT_EQ(notified,
+              (std::vector<Setting>{Setting::showTaskbarEntry, Setting::showTaskbarEntry}));
 }
 
 TEST_F(AppSettingsTest, AddUserException) {
@@ -558,8 +557,8 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     EXPECT_FALSE(saved.showSwitchHUD);
     EXPECT_TRUE(saved.playSound);
     EXPECT_FALSE(settings->autoSwitchEnabled());
-    EXPECT_EQ(notified, (std::vector<Setting>{Setting::autoSwitchEnabled,
-                                              Setting::excludedApps, Setting::showSwitchHUD}));
+    EXPECT_EQ(notified, (std::vector<Setting>{Setting::autoSwitchEnabled, Setting::excludedApps,
+                                              Setting::showSwitchHUD}));
 
     // The lists' own operations merge too.
     edited = reloaded();

@@ -240,10 +240,10 @@ TEST(PersistedConfig, AnIllTypedValueTakesItsDefaultAlone) {
 TEST(PersistedConfig, RejectsDocumentsThatAreNotAnObject) {
     const std::string sample = sampleJson().dump();
     const std::string trailingComma = sample.substr(0, sample.size() - 1) + ",}";
-    for (const std::string& text : {std::string(), std::string("null"), std::string("[]"),
-                                    std::string("\"config\""), std::string("{"),
-                                    std::string("not json"), trailingComma,
-                                    sample.substr(0, sample.size() / 2)}) {
+    for (const std::string& text :
+         {std::string(), std::string("null"), std::string("[]"), std::string("\"config\""),
+          std::string("{"), std::string("not json"), trailingComma,
+          sample.substr(0, sample.size() / 2)}) {
         EXPECT_EQ(decodeConfig(text), std::nullopt) << text;
     }
 }

@@ -237,9 +237,8 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     }
     EXPECT_FALSE(store.playSound());
     store.setPlaySound(true);
-    EXPECT_TRUE(root->findChild<QQuickItem*>(QStringLiteral("playSound"))
-                    ->property("checked")
-                    .toBool());
+    EXPECT_TRUE(
+        root->findChild<QQuickItem*>(QStringLiteral("playSound"))->property("checked").toBool());
     store.setPlaySound(false);
 
     for (const auto& c : cases) {
