@@ -123,7 +123,8 @@ void AppSettings::save() {
     rememberDiskState();
 }
 
-template <typename T> void AppSettings::assign(T PersistedConfig::*member, T value) {
+template <typename T>
+void AppSettings::set(T PersistedConfig::*member, std::type_identity_t<T> value) {
     reloadIfChangedOnDisk();
     Setting id{};
     forEachSettingField([&](const auto& field) {
@@ -139,12 +140,12 @@ template <typename T> void AppSettings::assign(T PersistedConfig::*member, T val
     assigned(id);
 }
 
-template void AppSettings::assign(bool PersistedConfig::*, bool);
-template void AppSettings::assign(std::int64_t PersistedConfig::*, std::int64_t);
-template void AppSettings::assign(std::string PersistedConfig::*, std::string);
-template void AppSettings::assign(std::vector<std::string> PersistedConfig::*,
-                                  std::vector<std::string>);
-template void AppSettings::assign(SecondaryHotkey PersistedConfig::*, SecondaryHotkey);
+template void AppSettings::set(bool PersistedConfig::*, bool);
+template void AppSettings::set(std::int64_t PersistedConfig::*, std::int64_t);
+template void AppSettings::set(std::string PersistedConfig::*, std::string);
+template void AppSettings::set(std::vector<std::string> PersistedConfig::*,
+                               std::vector<std::string>);
+template void AppSettings::set(SecondaryHotkey PersistedConfig::*, SecondaryHotkey);
 
 void AppSettings::assigned(Setting which) {
     if (which == Setting::showTaskbarEntry && onDockPolicyChanged) {
@@ -180,7 +181,7 @@ void AppSettings::setValue(Setting id, SettingValue value) {
         using T = typename std::decay_t<decltype(field)>::Type;
         if (field.id == id) {
             if (auto* typed = std::get_if<T>(&value)) {
-                assign(field.member, std::move(*typed));
+                set(field.member, std::move(*typed));
             }
         }
     });

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -51,62 +52,33 @@ class AppSettings {
     void forgetLoadNotice() { loadNotice_.clear(); }
 
     bool autoSwitchEnabled() const { return config_.autoSwitchEnabled; }
-    void setAutoSwitchEnabled(bool value) { assign(&PersistedConfig::autoSwitchEnabled, value); }
     bool showSwitchHUD() const { return config_.showSwitchHUD; }
-    void setShowSwitchHUD(bool value) { assign(&PersistedConfig::showSwitchHUD, value); }
     bool playSound() const { return config_.playSound; }
-    void setPlaySound(bool value) { assign(&PersistedConfig::playSound, value); }
     bool showTaskbarEntry() const { return config_.showTaskbarEntry; }
-    // Saves, then calls onDockPolicyChanged.
-    void setShowTaskbarEntry(bool value) { assign(&PersistedConfig::showTaskbarEntry, value); }
     bool launchAtLogin() const { return config_.launchAtLogin; }
-    // Saves, then syncLaunchAgent().
-    void setLaunchAtLogin(bool value) { assign(&PersistedConfig::launchAtLogin, value); }
     bool doubleShiftEnabled() const { return config_.doubleShiftEnabled; }
-    void setDoubleShiftEnabled(bool value) { assign(&PersistedConfig::doubleShiftEnabled, value); }
     bool escUndoEnabled() const { return config_.escUndoEnabled; }
-    void setEscUndoEnabled(bool value) { assign(&PersistedConfig::escUndoEnabled, value); }
     bool autoCheckUpdates() const { return config_.autoCheckUpdates; }
-    void setAutoCheckUpdates(bool value) { assign(&PersistedConfig::autoCheckUpdates, value); }
     bool autoInstallUpdates() const { return config_.autoInstallUpdates; }
-    void setAutoInstallUpdates(bool value) { assign(&PersistedConfig::autoInstallUpdates, value); }
     SecondaryHotkey secondaryHotkey() const { return config_.secondaryHotkey; }
-    void setSecondaryHotkey(SecondaryHotkey value) {
-        assign(&PersistedConfig::secondaryHotkey, value);
-    }
     const std::vector<std::string>& excludedApps() const { return config_.excludedApps; }
-    void setExcludedApps(std::vector<std::string> value) {
-        assign(&PersistedConfig::excludedApps, std::move(value));
-    }
     const std::vector<std::string>& userExceptions() const { return config_.userExceptions; }
-    void setUserExceptions(std::vector<std::string> value) {
-        assign(&PersistedConfig::userExceptions, std::move(value));
-    }
     std::int64_t totalConversions() const { return config_.totalConversions; }
-    void setTotalConversions(std::int64_t value) {
-        assign(&PersistedConfig::totalConversions, value);
-    }
     std::int64_t sessionConversions() const { return sessionConversions_; }
     const std::string& lastLayoutCyr() const { return config_.lastLayoutCyr; }
-    void setLastLayoutCyr(std::string value) {
-        assign(&PersistedConfig::lastLayoutCyr, std::move(value));
-    }
     const std::string& lastLayoutLat() const { return config_.lastLayoutLat; }
-    void setLastLayoutLat(std::string value) {
-        assign(&PersistedConfig::lastLayoutLat, std::move(value));
-    }
     // QZ_RERADUVU_UPDATE_URL wins when set.
     std::string updateServerURL() const;
-    void setUpdateServerURL(std::string value) {
-        assign(&PersistedConfig::updateServerURL, std::move(value));
-    }
     // Base64 Ed25519 public key; QZ_RERADUVU_UPDATE_KEY wins when set.
     std::string updatePublicKey() const;
-    void setUpdatePublicKey(std::string value) {
-        assign(&PersistedConfig::updatePublicKey, std::move(value));
-    }
 
-    // Any persisted setting by its id, with the effects of its named setter. A value of the
+    // Assigns a persisted setting (set(&PersistedConfig::playSound, true)): reloads a
+    // hand edit first, saves both copies, then the effects: showTaskbarEntry calls
+    // onDockPolicyChanged even when unchanged, launchAtLogin syncLaunchAgent(); observers
+    // are told. A list longer than its limit keeps its first entries.
+    template <typename T> void set(T PersistedConfig::*member, std::type_identity_t<T> value);
+
+    // Any persisted setting by its id, with the effects of set(). A value of the
     // wrong type is ignored. sessionConversions reads as its count and cannot be set.
     SettingValue value(Setting id) const;
     void setValue(Setting id, SettingValue value);
@@ -139,7 +111,6 @@ class AppSettings {
     const SettingsPaths& paths() const { return paths_; }
 
   private:
-    template <typename T> void assign(T PersistedConfig::*member, T value);
     // The effects of an assignment after the save: the dock notice, the autostart entry.
     void assigned(Setting which);
     void changed(Setting which);

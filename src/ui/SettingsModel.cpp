@@ -118,7 +118,8 @@ QVariant SettingsModel::updateValue(const QString& key, const QVariant& input) {
     if (key == hotkeyIndexKey) {
         const int i = input.toInt();
         if (i >= 0 && i < int(settings::allSecondaryHotkeys.size())) {
-            settings_.setSecondaryHotkey(settings::allSecondaryHotkeys[std::size_t(i)]);
+            settings_.set(&settings::PersistedConfig::secondaryHotkey,
+                          settings::allSecondaryHotkeys[std::size_t(i)]);
         }
         return hotkeyIndex(settings_.secondaryHotkey());
     }
@@ -185,7 +186,7 @@ void SettingsModel::excludeApplication(int index) {
         }
     }
     if (list.size() != before) {
-        settings_.setExcludedApps(std::move(list));
+        settings_.set(&settings::PersistedConfig::excludedApps, std::move(list));
     }
 }
 

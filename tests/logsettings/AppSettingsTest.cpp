@@ -243,12 +243,13 @@ TEST_F(AppSettingsTest, LongListsAreCappedAndStayCorrect) {
     EXPECT_FALSE(detection::contains(settings->userExceptionSet(), "слово5"));
 
     // Whole lists assigned are cut the same way; so are the excluded applications.
-    settings->setUserExceptions(stored.userExceptions);
+    settings->set(&settings::PersistedConfig::userExceptions, stored.userExceptions);
     EXPECT_EQ(settings->userExceptions().size(), ConfigLimits::maxUserExceptions);
     Strings apps(ConfigLimits::maxExcludedApps + 1, "x");
-    settings->setExcludedApps(apps);
+    settings->set(&settings::PersistedConfig::excludedApps, apps);
     EXPECT_EQ(settings->excludedApps().size(), ConfigLimits::maxExcludedApps);
-    settings->setExcludedApps(Strings(ConfigLimits::maxExcludedApps, "x"));
+    settings->set(&settings::PersistedConfig::excludedApps,
+                  Strings(ConfigLimits::maxExcludedApps, "x"));
     settings->toggleExcludedApp("kitty");
     EXPECT_EQ(settings->excludedApps().size(), ConfigLimits::maxExcludedApps);
     EXPECT_FALSE(settings->excludedAppSet().contains("kitty"));
@@ -296,42 +297,58 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
         Setting setting;
         Check stored;
     } cases[] = {
-        {"autoSwitchEnabled", [](AppSettings& s) { s.setAutoSwitchEnabled(false); },
+        {"autoSwitchEnabled",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::autoSwitchEnabled, false); },
          Setting::autoSwitchEnabled, [](const PersistedConfig& c) { return !c.autoSwitchEnabled; }},
-        {"showSwitchHUD", [](AppSettings& s) { s.setShowSwitchHUD(false); }, Setting::showSwitchHUD,
-         [](const PersistedConfig& c) { return !c.showSwitchHUD; }},
-        {"playSound", [](AppSettings& s) { s.setPlaySound(true); }, Setting::playSound,
-         [](const PersistedConfig& c) { return c.playSound; }},
-        {"doubleShiftEnabled", [](AppSettings& s) { s.setDoubleShiftEnabled(false); },
+        {"showSwitchHUD",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::showSwitchHUD, false); },
+         Setting::showSwitchHUD, [](const PersistedConfig& c) { return !c.showSwitchHUD; }},
+        {"playSound", [](AppSettings& s) { s.set(&settings::PersistedConfig::playSound, true); },
+         Setting::playSound, [](const PersistedConfig& c) { return c.playSound; }},
+        {"doubleShiftEnabled",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::doubleShiftEnabled, false); },
          Setting::doubleShiftEnabled,
          [](const PersistedConfig& c) { return !c.doubleShiftEnabled; }},
-        {"escUndoEnabled", [](AppSettings& s) { s.setEscUndoEnabled(false); },
+        {"escUndoEnabled",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::escUndoEnabled, false); },
          Setting::escUndoEnabled, [](const PersistedConfig& c) { return !c.escUndoEnabled; }},
-        {"autoCheckUpdates", [](AppSettings& s) { s.setAutoCheckUpdates(false); },
+        {"autoCheckUpdates",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::autoCheckUpdates, false); },
          Setting::autoCheckUpdates, [](const PersistedConfig& c) { return !c.autoCheckUpdates; }},
-        {"autoInstallUpdates", [](AppSettings& s) { s.setAutoInstallUpdates(false); },
+        {"autoInstallUpdates",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::autoInstallUpdates, false); },
          Setting::autoInstallUpdates,
          [](const PersistedConfig& c) { return !c.autoInstallUpdates; }},
-        {"secondaryHotkey", [](AppSettings& s) { s.setSecondaryHotkey(SecondaryHotkey::optionR); },
+        {"secondaryHotkey",
+         [](AppSettings& s) {
+             s.set(&settings::PersistedConfig::secondaryHotkey, SecondaryHotkey::optionR);
+         },
          Setting::secondaryHotkey,
          [](const PersistedConfig& c) { return c.secondaryHotkey == SecondaryHotkey::optionR; }},
-        {"excludedApps", [](AppSettings& s) { s.setExcludedApps({"kitty"}); },
+        {"excludedApps",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::excludedApps, {"kitty"}); },
          Setting::excludedApps,
          [](const PersistedConfig& c) { return c.excludedApps == Strings{"kitty"}; }},
-        {"userExceptions", [](AppSettings& s) { s.setUserExceptions({"ок"}); },
+        {"userExceptions",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::userExceptions, {"ок"}); },
          Setting::userExceptions,
          [](const PersistedConfig& c) { return c.userExceptions == Strings{"ок"}; }},
-        {"totalConversions", [](AppSettings& s) { s.setTotalConversions(42); },
+        {"totalConversions",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::totalConversions, 42); },
          Setting::totalConversions,
          [](const PersistedConfig& c) { return c.totalConversions == 42; }},
-        {"lastLayoutCyr", [](AppSettings& s) { s.setLastLayoutCyr("xkb:ru"); },
+        {"lastLayoutCyr",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::lastLayoutCyr, "xkb:ru"); },
          Setting::lastLayoutCyr,
          [](const PersistedConfig& c) { return c.lastLayoutCyr == "xkb:ru"; }},
-        {"lastLayoutLat", [](AppSettings& s) { s.setLastLayoutLat("xkb:us"); },
+        {"lastLayoutLat",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::lastLayoutLat, "xkb:us"); },
          Setting::lastLayoutLat,
          [](const PersistedConfig& c) { return c.lastLayoutLat == "xkb:us"; }},
         // The same value as before still saves.
-        {"unchanged playSound", [](AppSettings& s) { s.setPlaySound(false); }, Setting::playSound,
+        {"unchanged playSound",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::playSound, false); },
+         Setting::playSound,
          [](const PersistedConfig& c) { return c == PersistedConfig::defaults(); }},
     };
     for (const auto& c : cases) {
@@ -349,10 +366,10 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
 
 TEST_F(AppSettingsTest, ShowTaskbarEntrySavesAndReportsEvenWhenUnchanged) {
     auto settings = open();
-    settings->setShowTaskbarEntry(false);
+    settings->set(&settings::PersistedConfig::showTaskbarEntry, false);
     EXPECT_TRUE(savedAnything());
     EXPECT_EQ(dockPolicyCalls, 1);
-    settings->setShowTaskbarEntry(true);
+    settings->set(&settings::PersistedConfig::showTaskbarEntry, true);
     EXPECT_EQ(dockPolicyCalls, 2);
     EXPECT_TRUE(reloaded().showTaskbarEntry);
     EXPECT_EQ(notified,
@@ -394,7 +411,7 @@ TEST_F(AppSettingsTest, AddUserException) {
 
 TEST_F(AppSettingsTest, RemoveUserExceptionIgnoresCaseAndAlwaysSaves) {
     auto settings = open();
-    settings->setUserExceptions({"vk", "Тест", "VK", "tg", "Vk"});
+    settings->set(&settings::PersistedConfig::userExceptions, {"vk", "Тест", "VK", "tg", "Vk"});
     std::filesystem::remove(paths.configFile);
 
     settings->removeUserException("VK");
@@ -446,7 +463,8 @@ TEST_F(AppSettingsTest, ToggleExcludedApp) {
 
 TEST_F(AppSettingsTest, ToggleRemovesEveryDuplicate) {
     auto settings = open();
-    settings->setExcludedApps({"kitty", "org.gnome.Terminal", "kitty"});
+    settings->set(&settings::PersistedConfig::excludedApps,
+                  {"kitty", "org.gnome.Terminal", "kitty"});
     settings->toggleExcludedApp("kitty");
     EXPECT_EQ(settings->excludedApps(), (Strings{"org.gnome.Terminal"}));
 }
@@ -469,7 +487,7 @@ TEST_F(AppSettingsTest, RecordConversionPersistsTheTotalOnly) {
 
 TEST_F(AppSettingsTest, UserExceptionSetIsLowerCased) {
     auto settings = open();
-    settings->setUserExceptions({"ВК", "Tg", "ёЖ"});
+    settings->set(&settings::PersistedConfig::userExceptions, {"ВК", "Tg", "ёЖ"});
     EXPECT_EQ(settings->userExceptionSet(), (detection::StringSet{"вк", "tg", "ёж"}));
 }
 
@@ -478,7 +496,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     auto settings = open(exe);
     const std::string file = paths.autostartFile.string();
 
-    settings->setLaunchAtLogin(true);
+    settings->set(&settings::PersistedConfig::launchAtLogin, true);
     const std::string entry = readFile(paths.autostartFile);
     EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\nName=QZ Reraduvu\n", 0), 0u) << entry;
     EXPECT_NE(entry.find("\nExec=\"/opt/QZ \\\\\"beta\\\\\"/bin/qz reraduvu\"\n"),
@@ -490,12 +508,12 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_TRUE(reloaded().launchAtLogin);
 
     writeFile(paths.autostartFile, "edited by hand");
-    settings->setLaunchAtLogin(true);
+    settings->set(&settings::PersistedConfig::launchAtLogin, true);
     EXPECT_EQ(readFile(paths.autostartFile), entry);
 
-    settings->setLaunchAtLogin(false);
+    settings->set(&settings::PersistedConfig::launchAtLogin, false);
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
-    settings->setLaunchAtLogin(false);
+    settings->set(&settings::PersistedConfig::launchAtLogin, false);
 
     const std::string written = "launchAgent: записан " + file + " -> " + exe;
     EXPECT_EQ(log.messages(), (Strings{written, written, "launchAgent: удалён " + file}));
@@ -522,7 +540,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginFallsBackToTheInstalledPathAndLogsAFailedWr
     writeFile(temp / "blocker", "x");
     paths.autostartFile = temp / "blocker/forge.qz.reraduvu.desktop";
     auto settings = open("");
-    settings->setLaunchAtLogin(true);
+    settings->set(&settings::PersistedConfig::launchAtLogin, true);
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
     EXPECT_EQ(log.messages(), (Strings{"launchAgent: записан " + paths.autostartFile.string() +
                                        " -> /usr/bin/qz-reraduvu"}));
@@ -534,7 +552,7 @@ TEST_F(AppSettingsTest, UnwritableLocationsAreIgnored) {
     paths.configFile = temp / "blocker/config.json";
     paths.secondCopyFile = temp / "blocker/copy";
     auto settings = open();
-    settings->setPlaySound(true);
+    settings->set(&settings::PersistedConfig::playSound, true);
     settings->addUserException("слово");
     EXPECT_TRUE(settings->playSound());
     EXPECT_EQ(settings->userExceptions().front(), "слово");
@@ -542,7 +560,7 @@ TEST_F(AppSettingsTest, UnwritableLocationsAreIgnored) {
 
 TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     auto settings = open();
-    settings->setPlaySound(true);
+    settings->set(&settings::PersistedConfig::playSound, true);
 
     auto edited = reloaded();
     edited.autoSwitchEnabled = false;
@@ -550,7 +568,7 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     writeFile(paths.configFile, encodeConfig(edited));
     notified.clear();
 
-    settings->setShowSwitchHUD(false);
+    settings->set(&settings::PersistedConfig::showSwitchHUD, false);
     const auto saved = reloaded();
     EXPECT_FALSE(saved.autoSwitchEnabled);
     EXPECT_EQ(saved.excludedApps, Strings{"kitty"});
@@ -570,7 +588,7 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     // A half-written edit is not taken: the values in force are saved.
     writeFile(paths.configFile, "{\"autoSwitchEnabled\":tr");
     EXPECT_FALSE(settings->reloadIfChangedOnDisk());
-    settings->setPlaySound(false);
+    settings->set(&settings::PersistedConfig::playSound, false);
     EXPECT_EQ(reloaded().userExceptions, (Strings{"figma", "докер"}));
     EXPECT_FALSE(reloaded().playSound);
     // Its own saves are not mistaken for edits.
@@ -588,7 +606,7 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
 
 TEST_F(AppSettingsTest, UpdateEndpointsTakeTheEnvironmentFirst) {
     auto settings = open();
-    settings->setUpdateServerURL("https://mirror.example/");
+    settings->set(&settings::PersistedConfig::updateServerURL, "https://mirror.example/");
     const struct {
         std::optional<std::string> url, key;
         std::string wantUrl, wantKey;
@@ -606,7 +624,7 @@ TEST_F(AppSettingsTest, UpdateEndpointsTakeTheEnvironmentFirst) {
     }
     // The override is never written into the file.
     ScopedEnv url("QZ_RERADUVU_UPDATE_URL", "http://127.0.0.1:8080/");
-    settings->setPlaySound(true);
+    settings->set(&settings::PersistedConfig::playSound, true);
     EXPECT_EQ(reloaded().updateServerURL, "https://mirror.example/");
 }
 

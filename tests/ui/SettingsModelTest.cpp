@@ -115,9 +115,9 @@ TEST_F(SettingsModelTest, BindingsFollowTheStore) {
     EXPECT_FALSE(view->property("sound").toBool());
     EXPECT_EQ(view->property("words").toInt(), 4);
     // Changed by others: the engine's Esc undo, a hand edit read back, the panel.
-    store->setPlaySound(true);
+    store->set(&settings::PersistedConfig::playSound, true);
     store->addUserException("докер");
-    store->setSecondaryHotkey(settings::SecondaryHotkey::optionR);
+    store->set(&settings::PersistedConfig::secondaryHotkey, settings::SecondaryHotkey::optionR);
     EXPECT_TRUE(view->property("sound").toBool());
     EXPECT_EQ(view->property("words").toInt(), 5);
     EXPECT_EQ(view->property("hotkey").toInt(), 2);
@@ -130,7 +130,8 @@ TEST_F(SettingsModelTest, TheListsActionsAndTheirRows) {
     EXPECT_TRUE(model->canAddWord(QStringLiteral(" x ")));
     EXPECT_FALSE(model->canAddWord(QStringLiteral("  ")));
 
-    store->setExcludedApps({"org.gnome.TextEditor", "com.todesktop.230313mzl4w4u92"});
+    store->set(&settings::PersistedConfig::excludedApps,
+               {"org.gnome.TextEditor", "com.todesktop.230313mzl4w4u92"});
     const auto rows = get("excludedAppRows").toList();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].toMap().value("name").toString(), QStringLiteral("Текстовый редактор"));
@@ -142,7 +143,7 @@ TEST_F(SettingsModelTest, TheListsActionsAndTheirRows) {
 }
 
 TEST_F(SettingsModelTest, PickingAnInstalledApplicationExcludesItsWindowIdentifiers) {
-    store->setExcludedApps({"XTerm"});
+    store->set(&settings::PersistedConfig::excludedApps, {"XTerm"});
     model->refreshInstalledApps();
     const auto offered = get("installedApps").toList();
     ASSERT_EQ(offered.size(), 2);

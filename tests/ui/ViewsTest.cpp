@@ -236,10 +236,10 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
         QMetaObject::invokeMethod(item, "toggled", Q_ARG(bool, before));
     }
     EXPECT_FALSE(store.playSound());
-    store.setPlaySound(true);
+    store.set(&settings::PersistedConfig::playSound, true);
     EXPECT_TRUE(
         root->findChild<QQuickItem*>(QStringLiteral("playSound"))->property("checked").toBool());
-    store.setPlaySound(false);
+    store.set(&settings::PersistedConfig::playSound, false);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +278,7 @@ TEST_F(ViewsTest, TheDictionaryPageMakesOnlyTheRowsInView) {
     for (int i = 0; i < 100'000; ++i) {
         words.push_back("слово" + std::to_string(i));
     }
-    store.setUserExceptions(words);
+    store.set(&settings::PersistedConfig::userExceptions, words);
     SettingsModel model(store, {}, {});
     OfferedUpdate offer;
     UpdateModel updates(offer);
@@ -301,10 +301,11 @@ TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     qz::testing::TempDir temp;
     settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
     settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
-    store.setExcludedApps({"org.gnome.TextEditor", "XTerm", "org.keepassxc.keepassxc"});
+    store.set(&settings::PersistedConfig::excludedApps,
+              {"org.gnome.TextEditor", "XTerm", "org.keepassxc.keepassxc"});
     store.addUserException("докер");
     store.addUserException("figma");
-    store.setTotalConversions(1284);
+    store.set(&settings::PersistedConfig::totalConversions, 1284);
     qz::testing::writeFile(temp / "apps/org.gnome.TextEditor.desktop",
                            "[Desktop Entry]\nType=Application\nName=Текстовый редактор\n");
     qz::testing::writeFile(temp / "apps/xterm.desktop", "[Desktop Entry]\nType=Application\n"
