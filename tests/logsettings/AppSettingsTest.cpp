@@ -521,7 +521,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
 }
 
 TEST_F(AppSettingsTest, StartRewritesAnAutostartEntryThatNamesAnotherInstallation) {
-    open("/usr/bin/qz-reraduvu")->setLaunchAtLogin(true);
+    open("/usr/bin/qz-reraduvu")->set(&settings::PersistedConfig::launchAtLogin, true);
     const std::string moved = "/home/u/.local/opt/qz-reraduvu/bin/qz-reraduvu";
     auto settings = open(moved);
     settings->refreshLaunchAgent();
@@ -531,7 +531,7 @@ TEST_F(AppSettingsTest, StartRewritesAnAutostartEntryThatNamesAnotherInstallatio
     settings->refreshLaunchAgent(); // already right: left alone
     EXPECT_TRUE(log.messages().empty());
 
-    settings->setLaunchAtLogin(false);
+    settings->set(&settings::PersistedConfig::launchAtLogin, false);
     open(moved)->refreshLaunchAgent(); // off: nothing written
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
 }
