@@ -145,7 +145,7 @@ bool DesktopProgram::start(std::string& error) {
     };
     settings_->onDockPolicyChanged = [this] {
         if (settingsWindow_) {
-            settingsWindow_->setTaskbarEntry(settings_->showInDock());
+            settingsWindow_->setTaskbarEntry(settings_->showTaskbarEntry());
         }
     };
     engine_->onChange = [this](engine::EngineProperty) { refreshPopover(); };
@@ -153,8 +153,9 @@ bool DesktopProgram::start(std::string& error) {
     themeWatcher_ = std::make_unique<ui::ThemeWatcher>(palette_);
     startStatusIcon();
     startUpdater();
-    startPopover();
+    // The popover binds to the settings window's model: the settings are declared once.
     startSettingsWindow();
+    startPopover();
     // A hand edit of config.json takes effect without waiting for the next change in a window.
     configWatch_ = std::make_unique<QTimer>();
     QObject::connect(configWatch_.get(), &QTimer::timeout, configWatch_.get(),
@@ -243,16 +244,14 @@ void DesktopProgram::startPopover() {
     actions.quit = [] { QCoreApplication::quit(); };
     // The application that was in front when the panel opened, not the panel itself.
     actions.toggleExclude = [this] {
-        settings_->toggleExcludedBundle(popoverModel_->facts().frontmostId);
+        settings_->toggleExcludedApp(popoverModel_->facts().frontmostId);
     };
-    actions.setAutoSwitch = [this](bool on) { settings_->setAutoSwitchEnabled(on); };
-    actions.setShowSwitchHUD = [this](bool on) { settings_->setShowSwitchHUD(on); };
-    actions.setPlaySound = [this](bool on) { settings_->setPlaySound(on); };
     actions.addUserException = [this](const std::string& word) {
         settings_->addUserException(word);
     };
-    popoverModel_ = std::make_unique<ui::PopoverModel>(palette_, std::move(actions));
-    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_, *updateModel_);
+    popoverModel_ = std::make_unique<ui::PopoverModel>(palette_, *settings_, std::move(actions));
+    popover_ = std::make_unique<ui::PopoverWindow>(palette_, *popoverModel_, *settingsModel_,
+                                                   *updateModel_);
     if (!popover_->isLoaded()) {
         qzLog("app: панель не загружена: " + popover_->errors().toStdString());
         popover_.reset();
@@ -286,7 +285,7 @@ void DesktopProgram::startSettingsWindow() {
         settingsWindow_.reset();
         return;
     }
-    settingsWindow_->setTaskbarEntry(settings_->showInDock());
+    settingsWindow_->setTaskbarEntry(settings_->showTaskbarEntry());
 }
 
 void DesktopProgram::openSettingsWindow() {
@@ -314,19 +313,16 @@ void DesktopProgram::refreshPopover() {
         const ui::PopoverFacts& before = popoverModel_->facts();
         f.frontmostName = before.frontmostName;
         f.frontmostId = before.frontmostId;
-        const auto excluded = settings_->excludedBundleSet();
+        const auto excluded = settings_->excludedAppSet();
         f.frontmostExcluded = excluded.count(f.frontmostId) > 0;
     }
     if (const auto& last = engine_->lastConversion()) {
         f.lastConversion =
             ui::PopoverFacts::Conversion{last->original, last->converted, last->toCyrillic};
     }
-    f.autoSwitchEnabled = settings_->autoSwitchEnabled();
-    f.showSwitchHUD = settings_->showSwitchHUD();
-    f.playSound = settings_->playSound();
-    f.doubleShiftEnabled = settings_->doubleShiftEnabled();
-    f.secondaryHotkey = settings_->secondaryHotkey();
-    f.sessionConversions = settings_->sessionConversions();
+    // Shown from the opening after it was found until the panel closes.
+    f.settingsNotice = popover_ && popover_->isVisible() ? popoverModel_->facts().settingsNotice
+                                                         : settings_->loadNotice();
     if (!f.trusted || !f.tapActive) {
         ui::InputAccessProblem problem;
         const char* session = std::getenv("XDG_SESSION_TYPE");
@@ -348,6 +344,9 @@ void DesktopProgram::toggleMenuPanel() {
     statusIcon_->refresh();
     refreshPopover();
     popover_->toggle(tray_->geometry());
+    if (popover_->isVisible()) {
+        settings_->forgetLoadNotice();
+    }
 }
 
 void DesktopProgram::stop() {
@@ -375,8 +374,8 @@ void DesktopProgram::stop() {
     configWatch_.reset();
     // Views before the models their bindings read.
     settingsWindow_.reset();
-    settingsModel_.reset();
     popover_.reset();
+    settingsModel_.reset();
     popoverModel_.reset();
     updateModel_.reset();
     // Before the engine it asks about typing pauses; a transfer under way ends first.

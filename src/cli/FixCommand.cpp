@@ -3,15 +3,14 @@
 #include "cli/LayoutTables.h"
 #endif
 #include "detection/LayoutData.h"
+#include "log/Files.h"
 #include "text/UnicodeText.h"
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,8 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kDataError = 3;
 constexpr int kInputError = 4;
+// A word list far larger than anyone types; /dev/zero and the like stop here.
+constexpr std::size_t kMaxExceptionsBytes = 16u << 20;
 
 constexpr std::string_view kHelp =
     R"(Использование: qz-reraduvu-fix [ПАРАМЕТРЫ] < ТЕКСТ
@@ -40,8 +41,10 @@ constexpr std::string_view kHelp =
                      например «?» в английской раскладке — это «,» в русской
   -h, --help         показать эту справку
 
-Коды возврата: 0 — готово, 2 — неверные параметры, 3 — языковые данные не найдены
-или повреждены (все неполадки перечисляются), 4 — ввод не в кодировке UTF-8 или не читается.
+Коды возврата: 0 — готово, 2 — неверные параметры (в том числе файл исключений
+не найден, не читается, это каталог, он больше 16 МБ или не в UTF-8), 3 — языковые данные
+не найдены или повреждены (все неполадки перечисляются), 4 — ввод не в кодировке UTF-8
+или не читается.
 )";
 
 struct Options {
@@ -57,17 +60,24 @@ int usageError(const std::string& message) {
     return kUsageError;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// The list's words, or the message saying why there are none.
+std::optional<std::string> readExceptions(const std::string& path, std::string& problem) {
+    auto read = qz::files::readFileUpTo(path, kMaxExceptionsBytes);
+    switch (read.problem) {
+    case qz::files::ReadProblem::none:
+        return std::move(read.bytes);
+    case qz::files::ReadProblem::notAFile:
+        problem = "«" + path + "» — каталог, а не файл исключений";
+        break;
+    case qz::files::ReadProblem::tooLarge:
+        problem = "файл исключений «" + path + "» больше " +
+                  std::to_string(kMaxExceptionsBytes >> 20) + " МБ";
+        break;
+    default:
+        problem = "не удалось прочитать файл исключений «" + path + "»";
+        break;
     }
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return contents.str();
+    return std::nullopt;
 }
 
 } // namespace
@@ -101,10 +111,10 @@ int main(int argc, char** argv) {
 
     qz::detection::StringSet exceptions;
     if (options.exceptionsFile) {
-        const auto contents = readFile(*options.exceptionsFile);
+        std::string problem;
+        const auto contents = readExceptions(*options.exceptionsFile, problem);
         if (!contents) {
-            std::cerr << "qz-reraduvu-fix: не удалось прочитать файл исключений «"
-                      << *options.exceptionsFile << "»\n";
+            std::cerr << "qz-reraduvu-fix: " << problem << "\n";
             return kUsageError;
         }
         if (!qz::text::isValidUtf8(*contents)) {

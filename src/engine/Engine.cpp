@@ -94,7 +94,7 @@ bool Engine::isFrontmostExcluded() const {
         return false;
     }
     // Searched in place: this runs on every key, and building the set each time allocates.
-    const auto& ids = s_.settings.excludedBundleIDs();
+    const auto& ids = s_.settings.excludedApps();
     return std::find(ids.begin(), ids.end(), frontmostBundleID_) != ids.end();
 }
 

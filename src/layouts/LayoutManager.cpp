@@ -253,9 +253,9 @@ void LayoutManager::remember(bool cyrillic, const std::string& id) {
     }
     lastUsedID_[cyrillic] = id;
     if (cyrillic) {
-        settings_.setLastLayoutCyr(id);
+        settings_.set(&settings::PersistedConfig::lastLayoutCyr, id);
     } else {
-        settings_.setLastLayoutLat(id);
+        settings_.set(&settings::PersistedConfig::lastLayoutLat, id);
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -15,9 +17,20 @@ namespace qz {
 
 namespace {
 
-void appendToExisting(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+// Appends without following a symbolic link: a link planted at the log's name could
+// otherwise make every line land in a file of the link's choosing.
+void appendWithoutFollowing(const std::filesystem::path& file, std::string_view bytes) {
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
+        if (errno == ELOOP) {
+            static std::once_flag told;
+            std::call_once(told, [&] {
+                std::fprintf(stderr,
+                             "QZ Reraduvu: журнал %s — символическая ссылка; журнал не пишется\n",
+                             file.c_str());
+            });
+        }
         return; // the line is lost
     }
     while (!bytes.empty()) {
@@ -47,18 +60,18 @@ void appendLogLine(const LogFilePaths& paths, std::string_view line,
     try {
         const auto file = paths.logFile();
         std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        if (!error && size > rotateBytes) {
+        const auto status = std::filesystem::symlink_status(file, error);
+        const bool regular = !error && std::filesystem::is_regular_file(status);
+        const auto size = regular ? std::filesystem::file_size(file, error) : 0;
+        if (regular && !error && size > rotateBytes) {
             const auto previous = paths.previousLogFile();
             std::filesystem::remove(previous, error);
             std::filesystem::rename(file, previous, error);
         }
-        if (std::filesystem::exists(file, error)) {
-            appendToExisting(file, line);
-        } else {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
             files::ensureDirectory(paths.directory);
-            files::writeAtomically(file, line);
         }
+        appendWithoutFollowing(file, line);
     } catch (...) {
         // A log that cannot be written is simply not written.
     }

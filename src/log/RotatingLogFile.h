@@ -26,6 +26,8 @@ struct LogFilePaths {
 
 // Appends one line now, on the calling thread; every failure is swallowed.
 // A file larger than rotateBytes becomes the previous log before the line is written.
+// A symbolic link at the log's name is never followed: nothing is written, and the first
+// refusal is reported once on standard error.
 void appendLogLine(const LogFilePaths& paths, std::string_view line,
                    std::uintmax_t rotateBytes) noexcept;
 

@@ -2,12 +2,14 @@
 
 #include "log/Files.h"
 #include "log/Log.h"
+#include "settings/ConfigFiles.h"
 #include "settings/DesktopEntry.h"
 #include "settings/SettingFields.h"
 #include "text/UnicodeText.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -37,12 +39,13 @@ std::string trimmed(std::string_view word) {
     return std::string(begin, end);
 }
 
-std::optional<PersistedConfig> loadFrom(const std::filesystem::path& file) {
-    const auto bytes = files::readWholeFile(file);
-    if (!bytes) {
-        return std::nullopt;
+// A list assigned whole keeps at most the entries a file may hold.
+template <typename T> void limitEntries(T& value, std::size_t maxEntries) {
+    if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        if (maxEntries > 0 && value.size() > maxEntries) {
+            value.resize(maxEntries);
+        }
     }
-    return decodeConfig(*bytes);
 }
 
 } // namespace
@@ -51,16 +54,55 @@ AppSettings::AppSettings(SettingsPaths paths, std::string executablePath)
     : paths_(std::move(paths)), executablePath_(std::move(executablePath)),
       config_(PersistedConfig::defaults()) {
     files::ensureDirectory(paths_.configFile.parent_path());
-    if (auto loaded = loadFrom(paths_.configFile)) {
-        config_ = std::move(*loaded);
-    } else if (auto copy = loadFrom(paths_.secondCopyFile)) {
-        config_ = std::move(*copy);
-    }
+    load();
     rememberDiskState();
     isLoading_ = false;
 }
 
+void AppSettings::load() {
+    auto first = readConfigFile(paths_.configFile);
+    if (first.state == ConfigRead::State::decoded) {
+        logDecodeReport(paths_.configFile, first.report);
+        config_ = std::move(first.config);
+        return;
+    }
+    auto second = readConfigFile(paths_.secondCopyFile);
+    if (first.state == ConfigRead::State::unreadable) {
+        keepUnreadable(paths_.configFile, first.problem);
+    }
+    if (second.state == ConfigRead::State::decoded) {
+        logDecodeReport(paths_.secondCopyFile, second.report);
+        config_ = std::move(second.config);
+        if (first.state == ConfigRead::State::unreadable) {
+            qzLog("настройки: взяты значения второй копии " + paths_.secondCopyFile.string());
+        }
+        return;
+    }
+    // The copy cannot be read either: the defaults' first save must not erase it unseen.
+    if (second.state == ConfigRead::State::unreadable) {
+        keepUnreadable(paths_.secondCopyFile, second.problem);
+    }
+    if (first.state == ConfigRead::State::unreadable ||
+        second.state == ConfigRead::State::unreadable) {
+        qzLog("настройки: взяты значения по умолчанию");
+    }
+}
+
+void AppSettings::keepUnreadable(const std::filesystem::path& file, const std::string& problem) {
+    const auto copy = keepBadFile(file, std::time(nullptr));
+    qzLog("настройки: " + file.string() + " не прочитан (" + problem + "); " +
+          (copy.empty() ? "копию сохранить не удалось" : "сохранён как " + copy.string()));
+    if (loadNotice_.empty()) {
+        loadNotice_ = "Файл настроек " + file.filename().string() + " не прочитан (" + problem +
+                      ")" +
+                      (copy.empty() ? "." : " и сохранён как " + copy.filename().string() + ".");
+    }
+}
+
 void AppSettings::changed(Setting which) {
+    if (which == Setting::userExceptions) {
+        exceptionSet_.reset();
+    }
     if (onChange) {
         onChange(which);
     }
@@ -81,30 +123,32 @@ void AppSettings::save() {
     rememberDiskState();
 }
 
-template <typename T> void AppSettings::assign(T PersistedConfig::*member, T value) {
+template <typename T>
+void AppSettings::set(T PersistedConfig::*member, std::type_identity_t<T> value) {
     reloadIfChangedOnDisk();
-    config_.*member = std::move(value);
-    save();
     Setting id{};
     forEachSettingField([&](const auto& field) {
         if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Type, T>) {
             if (field.member == member) {
                 id = field.id;
+                limitEntries(value, field.maxEntries);
             }
         }
     });
+    config_.*member = std::move(value);
+    save();
     assigned(id);
 }
 
-template void AppSettings::assign(bool PersistedConfig::*, bool);
-template void AppSettings::assign(std::int64_t PersistedConfig::*, std::int64_t);
-template void AppSettings::assign(std::string PersistedConfig::*, std::string);
-template void AppSettings::assign(std::vector<std::string> PersistedConfig::*,
-                                  std::vector<std::string>);
-template void AppSettings::assign(SecondaryHotkey PersistedConfig::*, SecondaryHotkey);
+template void AppSettings::set(bool PersistedConfig::*, bool);
+template void AppSettings::set(std::int64_t PersistedConfig::*, std::int64_t);
+template void AppSettings::set(std::string PersistedConfig::*, std::string);
+template void AppSettings::set(std::vector<std::string> PersistedConfig::*,
+                               std::vector<std::string>);
+template void AppSettings::set(SecondaryHotkey PersistedConfig::*, SecondaryHotkey);
 
 void AppSettings::assigned(Setting which) {
-    if (which == Setting::showInDock && onDockPolicyChanged) {
+    if (which == Setting::showTaskbarEntry && onDockPolicyChanged) {
         onDockPolicyChanged();
     }
     if (which == Setting::launchAtLogin) {
@@ -137,7 +181,7 @@ void AppSettings::setValue(Setting id, SettingValue value) {
         using T = typename std::decay_t<decltype(field)>::Type;
         if (field.id == id) {
             if (auto* typed = std::get_if<T>(&value)) {
-                assign(field.member, std::move(*typed));
+                set(field.member, std::move(*typed));
             }
         }
     });
@@ -184,18 +228,23 @@ bool AppSettings::reloadIfChangedOnDisk() {
         return false;
     }
     disk_ = now;
-    auto loaded = loadFrom(paths_.configFile);
-    if (!loaded) {
-        // Half-edited or removed: the next save writes the values in force.
+    auto read = readConfigFile(paths_.configFile);
+    if (read.state != ConfigRead::State::decoded) {
+        // Broken by a hand edit, or removed: the next save writes the values in force, so a
+        // broken edit is kept aside first.
+        if (read.state == ConfigRead::State::unreadable) {
+            keepUnreadable(paths_.configFile, read.problem);
+        }
         return false;
     }
+    logDecodeReport(paths_.configFile, read.report);
     std::vector<Setting> differing;
     forEachSettingField([&](const auto& field) {
-        if ((*loaded).*field.member != config_.*field.member) {
+        if (read.config.*field.member != config_.*field.member) {
             differing.push_back(field.id);
         }
     });
-    config_ = std::move(*loaded);
+    config_ = std::move(read.config);
     // An edited value counts as assigned: the dock notice and the autostart entry follow it.
     for (Setting which : differing) {
         assigned(which);
@@ -203,16 +252,20 @@ bool AppSettings::reloadIfChangedOnDisk() {
     return !differing.empty();
 }
 
-detection::StringSet AppSettings::userExceptionSet() const {
-    detection::StringSet set;
-    for (const auto& word : config_.userExceptions) {
-        set.insert(text::toLower(word));
+const detection::StringSet& AppSettings::userExceptionSet() const {
+    if (!exceptionSet_) {
+        detection::StringSet set;
+        set.reserve(config_.userExceptions.size());
+        for (const auto& word : config_.userExceptions) {
+            set.insert(text::toLower(word));
+        }
+        exceptionSet_ = std::move(set);
     }
-    return set;
+    return *exceptionSet_;
 }
 
-std::unordered_set<std::string> AppSettings::excludedBundleSet() const {
-    return {config_.excludedBundleIDs.begin(), config_.excludedBundleIDs.end()};
+std::unordered_set<std::string> AppSettings::excludedAppSet() const {
+    return {config_.excludedApps.begin(), config_.excludedApps.end()};
 }
 
 void AppSettings::recordConversion() {
@@ -230,11 +283,13 @@ void AppSettings::addUserException(std::string_view word) {
     if (w.empty()) {
         return;
     }
+    if (detection::contains(userExceptionSet(), w)) {
+        return;
+    }
     auto& list = config_.userExceptions;
-    const bool known = std::any_of(list.begin(), list.end(), [&](const std::string& entry) {
-        return text::toLower(entry) == w;
-    });
-    if (known) {
+    if (list.size() >= ConfigLimits::maxUserExceptions) {
+        qzLog("исключения: список полон (" + std::to_string(list.size()) + " слов), «" + w +
+              "» не добавлено");
         return;
     }
     list.insert(list.begin(), w);
@@ -254,22 +309,25 @@ void AppSettings::removeUserException(std::string_view word) {
     changed(Setting::userExceptions);
 }
 
-void AppSettings::toggleExcludedBundle(std::string_view id) {
+void AppSettings::toggleExcludedApp(std::string_view id) {
     if (id.empty()) {
         return;
     }
     reloadIfChangedOnDisk();
-    auto& list = config_.excludedBundleIDs;
+    auto& list = config_.excludedApps;
     const std::string key(id);
     if (std::find(list.begin(), list.end(), key) != list.end()) {
         list.erase(std::remove(list.begin(), list.end(), key), list.end());
         save();
-        changed(Setting::excludedBundleIDs);
+        changed(Setting::excludedApps);
         qzLog("приложения: удалено из исключений " + key);
+    } else if (list.size() >= ConfigLimits::maxExcludedApps) {
+        qzLog("приложения: список полон (" + std::to_string(list.size()) + "), не добавлено " +
+              key);
     } else {
         list.push_back(key);
         save();
-        changed(Setting::excludedBundleIDs);
+        changed(Setting::excludedApps);
         qzLog("приложения: добавлено в исключения " + key);
     }
 }

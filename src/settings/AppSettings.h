@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -37,69 +39,46 @@ using SettingValue =
 class AppSettings {
   public:
     static constexpr std::string_view launchAgentLabel = "forge.qz.reraduvu";
-    static const std::vector<std::string>& defaultExcludedBundleIDs();
+    static const std::vector<std::string>& defaultExcludedApps();
     static const std::vector<std::string>& defaultSeededExceptions();
 
-    // Loads the file, then the second copy, then the defaults; writes nothing.
+    // Loads the file, else the second copy, else the defaults. Values that do not decode take
+    // their default alone; a file that cannot be read at all is copied aside as
+    // "config.json.bad-<time>" (the only write), logged and reported by loadNotice().
     AppSettings(SettingsPaths paths, std::string executablePath);
 
+    // For the user, once: a settings file could not be read and was kept aside. Empty if not.
+    const std::string& loadNotice() const { return loadNotice_; }
+    void forgetLoadNotice() { loadNotice_.clear(); }
+
     bool autoSwitchEnabled() const { return config_.autoSwitchEnabled; }
-    void setAutoSwitchEnabled(bool value) { assign(&PersistedConfig::autoSwitchEnabled, value); }
     bool showSwitchHUD() const { return config_.showSwitchHUD; }
-    void setShowSwitchHUD(bool value) { assign(&PersistedConfig::showSwitchHUD, value); }
     bool playSound() const { return config_.playSound; }
-    void setPlaySound(bool value) { assign(&PersistedConfig::playSound, value); }
-    bool showInDock() const { return config_.showInDock; }
-    // Saves, then calls onDockPolicyChanged.
-    void setShowInDock(bool value) { assign(&PersistedConfig::showInDock, value); }
+    bool showTaskbarEntry() const { return config_.showTaskbarEntry; }
     bool launchAtLogin() const { return config_.launchAtLogin; }
-    // Saves, then syncLaunchAgent().
-    void setLaunchAtLogin(bool value) { assign(&PersistedConfig::launchAtLogin, value); }
     bool doubleShiftEnabled() const { return config_.doubleShiftEnabled; }
-    void setDoubleShiftEnabled(bool value) { assign(&PersistedConfig::doubleShiftEnabled, value); }
     bool escUndoEnabled() const { return config_.escUndoEnabled; }
-    void setEscUndoEnabled(bool value) { assign(&PersistedConfig::escUndoEnabled, value); }
     bool autoCheckUpdates() const { return config_.autoCheckUpdates; }
-    void setAutoCheckUpdates(bool value) { assign(&PersistedConfig::autoCheckUpdates, value); }
     bool autoInstallUpdates() const { return config_.autoInstallUpdates; }
-    void setAutoInstallUpdates(bool value) { assign(&PersistedConfig::autoInstallUpdates, value); }
     SecondaryHotkey secondaryHotkey() const { return config_.secondaryHotkey; }
-    void setSecondaryHotkey(SecondaryHotkey value) {
-        assign(&PersistedConfig::secondaryHotkey, value);
-    }
-    const std::vector<std::string>& excludedBundleIDs() const { return config_.excludedBundleIDs; }
-    void setExcludedBundleIDs(std::vector<std::string> value) {
-        assign(&PersistedConfig::excludedBundleIDs, std::move(value));
-    }
+    const std::vector<std::string>& excludedApps() const { return config_.excludedApps; }
     const std::vector<std::string>& userExceptions() const { return config_.userExceptions; }
-    void setUserExceptions(std::vector<std::string> value) {
-        assign(&PersistedConfig::userExceptions, std::move(value));
-    }
     std::int64_t totalConversions() const { return config_.totalConversions; }
-    void setTotalConversions(std::int64_t value) {
-        assign(&PersistedConfig::totalConversions, value);
-    }
     std::int64_t sessionConversions() const { return sessionConversions_; }
     const std::string& lastLayoutCyr() const { return config_.lastLayoutCyr; }
-    void setLastLayoutCyr(std::string value) {
-        assign(&PersistedConfig::lastLayoutCyr, std::move(value));
-    }
     const std::string& lastLayoutLat() const { return config_.lastLayoutLat; }
-    void setLastLayoutLat(std::string value) {
-        assign(&PersistedConfig::lastLayoutLat, std::move(value));
-    }
     // QZ_RERADUVU_UPDATE_URL wins when set.
     std::string updateServerURL() const;
-    void setUpdateServerURL(std::string value) {
-        assign(&PersistedConfig::updateServerURL, std::move(value));
-    }
     // Base64 Ed25519 public key; QZ_RERADUVU_UPDATE_KEY wins when set.
     std::string updatePublicKey() const;
-    void setUpdatePublicKey(std::string value) {
-        assign(&PersistedConfig::updatePublicKey, std::move(value));
-    }
 
-    // Any persisted setting by its id, with the effects of its named setter. A value of the
+    // Assigns a persisted setting (set(&PersistedConfig::playSound, true)): reloads a
+    // hand edit first, saves both copies, then the effects: showTaskbarEntry calls
+    // onDockPolicyChanged even when unchanged, launchAtLogin syncLaunchAgent(); observers
+    // are told. A list longer than its limit keeps its first entries.
+    template <typename T> void set(T PersistedConfig::*member, std::type_identity_t<T> value);
+
+    // Any persisted setting by its id, with the effects of set(). A value of the
     // wrong type is ignored. sessionConversions reads as its count and cannot be set.
     SettingValue value(Setting id) const;
     void setValue(Setting id, SettingValue value);
@@ -109,15 +88,15 @@ class AppSettings {
     // so a hand edit made while the program runs is not overwritten by the next save.
     bool reloadIfChangedOnDisk();
 
-    // Every personal exception lower-cased.
-    detection::StringSet userExceptionSet() const;
+    // Every personal exception lower-cased; kept until the list changes.
+    const detection::StringSet& userExceptionSet() const;
     // The excluded application identifiers as they are.
-    std::unordered_set<std::string> excludedBundleSet() const;
+    std::unordered_set<std::string> excludedAppSet() const;
 
     void recordConversion();
     void addUserException(std::string_view word);
     void removeUserException(std::string_view word);
-    void toggleExcludedBundle(std::string_view id);
+    void toggleExcludedApp(std::string_view id);
     void syncLaunchAgent();
     // At start: with launchAtLogin on, an autostart entry that does not name this executable
     // (the program was moved or updated into another place) is written anew.
@@ -126,17 +105,19 @@ class AppSettings {
 
     // Called after each change of an observable property.
     std::function<void(Setting)> onChange;
-    // Called after every assignment of showInDock.
+    // Called after every assignment of showTaskbarEntry.
     std::function<void()> onDockPolicyChanged;
 
     const SettingsPaths& paths() const { return paths_; }
 
   private:
-    template <typename T> void assign(T PersistedConfig::*member, T value);
     // The effects of an assignment after the save: the dock notice, the autostart entry.
     void assigned(Setting which);
     void changed(Setting which);
     void rememberDiskState();
+    void load();
+    // A file about to be replaced that could not be read: a copy is kept, the user told.
+    void keepUnreadable(const std::filesystem::path& file, const std::string& problem);
 
     struct DiskState {
         std::filesystem::file_time_type modified{};
@@ -152,6 +133,8 @@ class AppSettings {
     std::int64_t sessionConversions_ = 0;
     bool isLoading_ = true;
     DiskState disk_;
+    std::string loadNotice_;
+    mutable std::optional<detection::StringSet> exceptionSet_;
 };
 
 } // namespace qz::settings

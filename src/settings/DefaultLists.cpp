@@ -4,7 +4,7 @@
 
 namespace qz::settings {
 
-const std::vector<std::string>& AppSettings::defaultExcludedBundleIDs() {
+const std::vector<std::string>& AppSettings::defaultExcludedApps() {
     static const std::vector<std::string> ids = {
         "com.apple.Terminal",
         "com.googlecode.iterm2",

@@ -3,8 +3,10 @@
 #include "settings/AppSettings.h"
 #include "settings/SettingFields.h"
 
+#include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace qz::settings {
 
@@ -44,20 +46,25 @@ bool fromJson(const json& value, std::string& out) {
     return true;
 }
 
-bool fromJson(const json& value, std::vector<std::string>& out) {
+// The string entries, at most limit of them; false when anything was left out.
+bool listFromJson(const json& value, std::vector<std::string>& out, std::size_t limit, bool& cut) {
     if (!value.is_array()) {
         return false;
     }
     std::vector<std::string> values;
-    values.reserve(value.size());
+    values.reserve(std::min(value.size(), limit));
+    bool allStrings = true;
     for (const auto& element : value) {
         if (!element.is_string()) {
-            return false;
+            allStrings = false;
+        } else if (values.size() == limit) {
+            cut = true;
+        } else {
+            values.push_back(element.get<std::string>());
         }
-        values.push_back(element.get<std::string>());
     }
     out = std::move(values);
-    return true;
+    return allStrings;
 }
 
 bool fromJson(const json& value, std::int64_t& out) {
@@ -89,11 +96,22 @@ bool fromJson(const json& value, SecondaryHotkey& out) {
     return true;
 }
 
+// Files of earlier versions used other names for these keys; read here only, never written.
+std::string_view earlierName(std::string_view key) {
+    if (key == "excludedApps") {
+        return "excludedBundleIDs";
+    }
+    if (key == "showTaskbarEntry") {
+        return "showInDock";
+    }
+    return {};
+}
+
 } // namespace
 
 PersistedConfig PersistedConfig::defaults() {
     PersistedConfig config;
-    config.excludedBundleIDs = AppSettings::defaultExcludedBundleIDs();
+    config.excludedApps = AppSettings::defaultExcludedApps();
     config.userExceptions = AppSettings::defaultSeededExceptions();
     return config;
 }
@@ -116,24 +134,51 @@ std::string encodeConfig(const PersistedConfig& config) {
     }
 }
 
-std::optional<PersistedConfig> decodeConfig(std::string_view text) {
+std::optional<PersistedConfig> decodeConfig(std::string_view text, DecodeReport* report) {
     try {
         const json object = json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (!object.is_object()) {
             return std::nullopt;
         }
-        PersistedConfig config;
-        bool complete = true;
+        DecodeReport found;
+        PersistedConfig config = PersistedConfig::defaults();
         forEachSettingField([&](const auto& field) {
-            const auto it = object.find(std::string(field.key));
+            const std::string key(field.key);
+            auto it = object.find(key);
+            if (const auto earlier = earlierName(field.key);
+                it == object.end() && !earlier.empty()) {
+                it = object.find(std::string(earlier));
+            }
             if (it == object.end()) {
-                complete = complete && field.presence == Presence::optional;
+                if (field.presence == Presence::required) {
+                    found.missing.push_back(key);
+                }
                 return;
             }
-            complete = complete && fromJson(*it, config.*field.member);
+            using T = typename std::decay_t<decltype(field)>::Type;
+            T value = config.*field.member;
+            bool valid = false;
+            bool cut = false;
+            if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+                valid = listFromJson(*it, value, field.maxEntries, cut);
+                // The strings of a list with a stray entry are still the user's.
+                if (!valid && it->is_array()) {
+                    config.*field.member = std::move(value);
+                }
+            } else {
+                valid = fromJson(*it, value);
+            }
+            if (valid) {
+                config.*field.member = std::move(value);
+            } else {
+                found.invalid.push_back(key);
+            }
+            if (cut) {
+                found.cut.push_back(key);
+            }
         });
-        if (!complete) {
-            return std::nullopt;
+        if (report) {
+            *report = std::move(found);
         }
         return config;
     } catch (...) {

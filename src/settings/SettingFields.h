@@ -7,6 +7,7 @@
 #include "settings/PersistedConfig.h"
 #include "settings/Setting.h"
 
+#include <cstddef>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -14,7 +15,7 @@
 namespace qz::settings {
 
 enum class Presence {
-    required, // a file without it is rejected as a whole
+    required, // always written; a file without it is reported and takes the default
     optional, // missing means the default; written only when it differs from the default
 };
 
@@ -24,6 +25,7 @@ template <typename T> struct SettingField {
     std::string_view key;
     T PersistedConfig::*member;
     Presence presence = Presence::required;
+    std::size_t maxEntries = 0; // lists: entries beyond it are dropped when read
 };
 
 // Calls visit(field) for every persisted setting, in the record's order.
@@ -34,7 +36,7 @@ template <typename Visit> constexpr void forEachSettingField(Visit&& visit) {
     visit(SettingField<bool>{S::autoSwitchEnabled, "autoSwitchEnabled", &P::autoSwitchEnabled});
     visit(SettingField<bool>{S::showSwitchHUD, "showSwitchHUD", &P::showSwitchHUD});
     visit(SettingField<bool>{S::playSound, "playSound", &P::playSound});
-    visit(SettingField<bool>{S::showInDock, "showInDock", &P::showInDock});
+    visit(SettingField<bool>{S::showTaskbarEntry, "showTaskbarEntry", &P::showTaskbarEntry});
     visit(SettingField<bool>{S::launchAtLogin, "launchAtLogin", &P::launchAtLogin});
     visit(SettingField<bool>{S::doubleShiftEnabled, "doubleShiftEnabled", &P::doubleShiftEnabled});
     visit(SettingField<bool>{S::escUndoEnabled, "escUndoEnabled", &P::escUndoEnabled});
@@ -42,8 +44,10 @@ template <typename Visit> constexpr void forEachSettingField(Visit&& visit) {
     visit(SettingField<bool>{S::autoInstallUpdates, "autoInstallUpdates", &P::autoInstallUpdates});
     visit(
         SettingField<SecondaryHotkey>{S::secondaryHotkey, "secondaryHotkey", &P::secondaryHotkey});
-    visit(SettingField<Strings>{S::excludedBundleIDs, "excludedBundleIDs", &P::excludedBundleIDs});
-    visit(SettingField<Strings>{S::userExceptions, "userExceptions", &P::userExceptions});
+    visit(SettingField<Strings>{S::excludedApps, "excludedApps", &P::excludedApps,
+                                Presence::required, ConfigLimits::maxExcludedApps});
+    visit(SettingField<Strings>{S::userExceptions, "userExceptions", &P::userExceptions,
+                                Presence::required, ConfigLimits::maxUserExceptions});
     visit(SettingField<std::string>{S::lastLayoutCyr, "lastLayoutCyr", &P::lastLayoutCyr});
     visit(SettingField<std::string>{S::lastLayoutLat, "lastLayoutLat", &P::lastLayoutLat});
     visit(

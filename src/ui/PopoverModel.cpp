@@ -11,8 +11,9 @@ QString qs(const std::string& s) {
 
 } // namespace
 
-PopoverModel::PopoverModel(BrandPalette& palette, PopoverActions actions, QObject* parent)
-    : QObject(parent), palette_(palette), actions_(std::move(actions)) {
+PopoverModel::PopoverModel(BrandPalette& palette, const settings::AppSettings& settings,
+                           PopoverActions actions, QObject* parent)
+    : QObject(parent), palette_(palette), settings_(settings), actions_(std::move(actions)) {
     connect(&palette_, &BrandPalette::changed, this, &PopoverModel::changed);
 }
 
@@ -22,7 +23,7 @@ void PopoverModel::setFacts(PopoverFacts facts) {
 }
 
 QString PopoverModel::sessionText() const {
-    return QStringLiteral("Исправлений за сессию: %1").arg(facts_.sessionConversions);
+    return QStringLiteral("Исправлений за сессию: %1").arg(settings_.sessionConversions());
 }
 
 QString PopoverModel::badgeText() const {
@@ -74,7 +75,7 @@ QString PopoverModel::excludeText() const {
 }
 
 QString PopoverModel::hotkeySummary() const {
-    return qs(ui::hotkeySummary(facts_.doubleShiftEnabled, facts_.secondaryHotkey));
+    return qs(ui::hotkeySummary(settings_.doubleShiftEnabled(), settings_.secondaryHotkey()));
 }
 
 double PopoverModel::scrollMax() const {

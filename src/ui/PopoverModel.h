@@ -2,14 +2,15 @@
 
 // What the popover shows, as properties for the view, and what its controls do.
 // The composition root hands in the current facts and the actions; the model
-// keeps no state of its own beyond the last facts.
+// keeps no state of its own beyond the last facts. The settings' switches are not
+// here: the view binds to the settings' own properties (SettingsModel), as the settings
+// window does; the summaries below read the store.
 
-#include "settings/SecondaryHotkey.h"
+#include "settings/AppSettings.h"
 #include "ui/Brand.h"
 
 #include <QObject>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,19 +32,14 @@ struct PopoverFacts {
         bool toCyrillic = false;
     };
     std::optional<Conversion> lastConversion;
-    bool autoSwitchEnabled = true;
-    bool showSwitchHUD = true;
-    bool playSound = false;
-    bool doubleShiftEnabled = true;
-    settings::SecondaryHotkey secondaryHotkey = settings::SecondaryHotkey::optionSpace;
-    std::int64_t sessionConversions = 0;
+    // A settings file could not be read (AppSettings::loadNotice); empty otherwise.
+    std::string settingsNotice;
     double maxHeight = 768;
 };
 
 struct PopoverActions {
     std::function<void()> close, openSettings, openAccessibility, recheckAccessibility, togglePause,
         quit, toggleExclude;
-    std::function<void(bool)> setAutoSwitch, setShowSwitchHUD, setPlaySound;
     std::function<void(const std::string&)> addUserException;
 };
 
@@ -55,9 +51,7 @@ class PopoverModel : public QObject {
     Q_PROPERTY(QColor badgeBackground READ badgeBackground NOTIFY changed)
     Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY changed)
     Q_PROPERTY(QString permissionText READ permissionText NOTIFY changed)
-    Q_PROPERTY(bool autoSwitchEnabled READ autoSwitchEnabled NOTIFY changed)
-    Q_PROPERTY(bool showSwitchHUD READ showSwitchHUD NOTIFY changed)
-    Q_PROPERTY(bool playSound READ playSound NOTIFY changed)
+    Q_PROPERTY(QString settingsNotice READ settingsNotice NOTIFY changed)
     Q_PROPERTY(bool hasLastConversion READ hasLastConversion NOTIFY changed)
     Q_PROPERTY(QString lastDirection READ lastDirection NOTIFY changed)
     Q_PROPERTY(QString lastText READ lastText NOTIFY changed)
@@ -69,7 +63,8 @@ class PopoverModel : public QObject {
     Q_PROPERTY(double scrollMax READ scrollMax NOTIFY changed)
 
   public:
-    PopoverModel(BrandPalette& palette, PopoverActions actions, QObject* parent = nullptr);
+    PopoverModel(BrandPalette& palette, const settings::AppSettings& settings,
+                 PopoverActions actions, QObject* parent = nullptr);
 
     void setFacts(PopoverFacts facts);
     const PopoverFacts& facts() const { return facts_; }
@@ -80,9 +75,7 @@ class PopoverModel : public QObject {
     QColor badgeBackground() const;
     bool needsPermission() const { return !facts_.trusted || !facts_.tapActive; }
     QString permissionText() const;
-    bool autoSwitchEnabled() const { return facts_.autoSwitchEnabled; }
-    bool showSwitchHUD() const { return facts_.showSwitchHUD; }
-    bool playSound() const { return facts_.playSound; }
+    QString settingsNotice() const { return QString::fromStdString(facts_.settingsNotice); }
     bool hasLastConversion() const { return facts_.lastConversion.has_value(); }
     QString lastDirection() const;
     QString lastText() const;
@@ -100,9 +93,6 @@ class PopoverModel : public QObject {
     Q_INVOKABLE void togglePause() { run(actions_.togglePause); }
     Q_INVOKABLE void quit() { run(actions_.quit); }
     Q_INVOKABLE void toggleExclude() { run(actions_.toggleExclude); }
-    Q_INVOKABLE void setAutoSwitchEnabled(bool on) { runWith(actions_.setAutoSwitch, on); }
-    Q_INVOKABLE void setShowSwitchHUD(bool on) { runWith(actions_.setShowSwitchHUD, on); }
-    Q_INVOKABLE void setPlaySound(bool on) { runWith(actions_.setPlaySound, on); }
     // "Не исправлять это слово".
     Q_INVOKABLE void dontCorrectLastWord();
 
@@ -115,13 +105,8 @@ class PopoverModel : public QObject {
             f();
         }
     }
-    static void runWith(const std::function<void(bool)>& f, bool on) {
-        if (f) {
-            f(on);
-        }
-    }
-
     BrandPalette& palette_;
+    const settings::AppSettings& settings_;
     PopoverActions actions_;
     PopoverFacts facts_;
 };

@@ -18,7 +18,8 @@ Rect toRect(const QRect& r) {
 
 } // namespace
 
-PopoverWindow::PopoverWindow(BrandPalette& palette, PopoverModel& model, UpdateModel& updates)
+PopoverWindow::PopoverWindow(BrandPalette& palette, PopoverModel& model, QObject& settings,
+                             UpdateModel& updates)
     : view_(std::make_unique<QQuickView>()) {
     view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     view_->setTitle(QStringLiteral("QZ Reraduvu"));
@@ -28,6 +29,7 @@ PopoverWindow::PopoverWindow(BrandPalette& palette, PopoverModel& model, UpdateM
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->rootContext()->setContextProperty(QStringLiteral("brand"), &palette);
     view_->rootContext()->setContextProperty(QStringLiteral("popover"), &model);
+    view_->rootContext()->setContextProperty(QStringLiteral("settings"), &settings);
     view_->rootContext()->setContextProperty(QStringLiteral("updates"), &updates);
     view_->setSource(QUrl(QStringLiteral("qrc:/qz/ui/Popover.qml")));
     // Its content changes height when cards come and go (and after each layout pass).

@@ -18,7 +18,9 @@ namespace qz::ui {
 class PopoverWindow {
   public:
     // Loads the view now, so a click only places and shows it.
-    PopoverWindow(BrandPalette& palette, PopoverModel& model, UpdateModel& updates);
+    // settings: the settings' properties, shared with the settings window (SettingsModel).
+    PopoverWindow(BrandPalette& palette, PopoverModel& model, QObject& settings,
+                  UpdateModel& updates);
 
     bool isLoaded() const;
     QString errors() const;

@@ -65,7 +65,7 @@ int hotkeyIndex(settings::SecondaryHotkey hotkey) {
     return int(std::find(all.begin(), all.end(), hotkey) - all.begin());
 }
 
-const QString excludedAppsKey = QStringLiteral("excludedApps");
+const QString excludedAppRowsKey = QStringLiteral("excludedAppRows");
 const QString hotkeyIndexKey = QStringLiteral("secondaryHotkeyIndex");
 
 } // namespace
@@ -100,16 +100,16 @@ void SettingsModel::publish(Setting which) {
 
 void SettingsModel::publishExcludedApps() {
     QVariantList rows;
-    for (const auto& id : settings_.excludedBundleIDs()) {
+    for (const auto& id : settings_.excludedApps()) {
         rows.append(QVariantMap{{QStringLiteral("id"), qs(id)},
                                 {QStringLiteral("name"), qs(appDisplayName(id, installed_))}});
     }
-    insert(excludedAppsKey, rows);
+    insert(excludedAppRowsKey, rows);
 }
 
 void SettingsModel::settingChanged(Setting which) {
     publish(which);
-    if (which == Setting::excludedBundleIDs) {
+    if (which == Setting::excludedApps) {
         publishExcludedApps();
     }
 }
@@ -118,7 +118,8 @@ QVariant SettingsModel::updateValue(const QString& key, const QVariant& input) {
     if (key == hotkeyIndexKey) {
         const int i = input.toInt();
         if (i >= 0 && i < int(settings::allSecondaryHotkeys.size())) {
-            settings_.setSecondaryHotkey(settings::allSecondaryHotkeys[std::size_t(i)]);
+            settings_.set(&settings::PersistedConfig::secondaryHotkey,
+                          settings::allSecondaryHotkeys[std::size_t(i)]);
         }
         return hotkeyIndex(settings_.secondaryHotkey());
     }
@@ -154,7 +155,7 @@ void SettingsModel::removeWord(const QString& word) {
 }
 
 void SettingsModel::toggleExcluded(const QString& id) {
-    settings_.toggleExcludedBundle(id.toStdString());
+    settings_.toggleExcludedApp(id.toStdString());
 }
 
 void SettingsModel::refreshInstalledApps() {
@@ -177,7 +178,7 @@ void SettingsModel::excludeApplication(int index) {
     if (index < 0 || index >= int(pickable_.size())) {
         return;
     }
-    auto list = settings_.excludedBundleIDs();
+    auto list = settings_.excludedApps();
     const auto before = list.size();
     for (const auto& id : pickable_[std::size_t(index)].windowIds()) {
         if (std::find(list.begin(), list.end(), id) == list.end()) {
@@ -185,7 +186,7 @@ void SettingsModel::excludeApplication(int index) {
         }
     }
     if (list.size() != before) {
-        settings_.setExcludedBundleIDs(std::move(list));
+        settings_.set(&settings::PersistedConfig::excludedApps, std::move(list));
     }
 }
 

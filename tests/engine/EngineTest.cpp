@@ -22,7 +22,7 @@ TEST(Engine, IdleTimeIsLargeBeforeAnyKeyAndCountsFromTheLastOne) {
 TEST(Engine, DemoIndicatorShowsEvenWithTheIndicatorSettingOff) {
     FakeDesktop d;
     d.start();
-    d.settings().setShowSwitchHUD(false);
+    d.settings().set(&settings::PersistedConfig::showSwitchHUD, false);
     int flashes = 0;
     d.engine().onFlashStatusIcon = [&] { ++flashes; };
     d.engine().triggerDemoHUD();

@@ -147,25 +147,25 @@ void applySetting(settings::AppSettings& s, const std::string& assignment) {
     const std::string value = assignment.substr(eq + 1);
     const bool on = value == "on" || value == "true";
     if (name == "autoSwitchEnabled") {
-        s.setAutoSwitchEnabled(on);
+        s.set(&settings::PersistedConfig::autoSwitchEnabled, on);
     } else if (name == "escUndoEnabled") {
-        s.setEscUndoEnabled(on);
+        s.set(&settings::PersistedConfig::escUndoEnabled, on);
     } else if (name == "doubleShiftEnabled") {
-        s.setDoubleShiftEnabled(on);
+        s.set(&settings::PersistedConfig::doubleShiftEnabled, on);
     } else if (name == "showSwitchHUD") {
-        s.setShowSwitchHUD(on);
+        s.set(&settings::PersistedConfig::showSwitchHUD, on);
     } else if (name == "playSound") {
-        s.setPlaySound(on);
+        s.set(&settings::PersistedConfig::playSound, on);
     } else if (name == "secondaryHotkey") {
         const auto hotkey = settings::secondaryHotkeyFromRaw(value);
         if (!hotkey) {
             throw std::runtime_error("unknown hotkey: " + value);
         }
-        s.setSecondaryHotkey(*hotkey);
+        s.set(&settings::PersistedConfig::secondaryHotkey, *hotkey);
     } else if (name == "addException") {
         s.addUserException(value);
     } else if (name == "exclude") {
-        s.toggleExcludedBundle(value);
+        s.toggleExcludedApp(value);
     } else {
         throw std::runtime_error("unknown setting: " + name);
     }

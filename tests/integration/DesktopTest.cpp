@@ -46,10 +46,10 @@ class Desktop : public ::testing::Test {
 // A configuration file with every key, as the settings store writes it.
 std::string config(bool autoSwitch, const std::string& excluded = "") {
     return std::string(R"({"autoSwitchEnabled":)") + (autoSwitch ? "true" : "false") +
-           R"(,"showSwitchHUD":true,"playSound":false,"showInDock":false,)"
+           R"(,"showSwitchHUD":true,"playSound":false,"showTaskbarEntry":false,)"
            R"("launchAtLogin":false,"doubleShiftEnabled":true,"escUndoEnabled":true,)"
            R"("autoCheckUpdates":false,"autoInstallUpdates":false,"secondaryHotkey":"ctrlShiftL",)"
-           R"("excludedBundleIDs":[)" +
+           R"("excludedApps":[)" +
            excluded +
            R"(],"userExceptions":[],"lastLayoutCyr":"","lastLayoutLat":"",)"
            R"("totalConversions":0})";

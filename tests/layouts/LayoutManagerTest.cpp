@@ -151,7 +151,7 @@ TEST_F(LayoutManagerTest, ScriptOfALanguageCodeIsLookedUpOnce) {
 }
 
 TEST_F(LayoutManagerTest, SelectsTheRememberedLayoutOfTheScript) {
-    settings.setLastLayoutCyr("xkb:ru(phonetic)");
+    settings.set(&settings::PersistedConfig::lastLayoutCyr, "xkb:ru(phonetic)");
     use({us, ru, phonetic}, "xkb:us");
     EXPECT_TRUE(manager().selectLayout(true));
     EXPECT_THAT(sources.selectCalls, ElementsAre("xkb:ru(phonetic)"));
@@ -181,8 +181,8 @@ TEST_F(LayoutManagerTest, FallsBackAndRemembersWhenTheRememberedLayoutIsUnusable
         {"remembered Latin is Russian", "", "xkb:ru", {ru, de}, false, "xkb:de"},
     };
     for (const auto& c : cases) {
-        settings.setLastLayoutCyr(c.rememberedCyr);
-        settings.setLastLayoutLat(c.rememberedLat);
+        settings.set(&settings::PersistedConfig::lastLayoutCyr, c.rememberedCyr);
+        settings.set(&settings::PersistedConfig::lastLayoutLat, c.rememberedLat);
         FakeInputSources fresh(c.sources, "");
         LayoutManager m(fresh, keymap, settings, time.mainQueue);
         EXPECT_TRUE(m.selectLayout(c.cyrillic)) << c.name;
@@ -261,7 +261,7 @@ TEST_F(LayoutManagerTest, ExternalSwitchIsRememberedAndRebuildsTheKeymap) {
 
     // A record naming the layout only: matched by identifier or by name.
     for (const char* name : {"xkb:ru", "Russian"}) {
-        settings.setLastLayoutCyr("");
+        settings.set(&settings::PersistedConfig::lastLayoutCyr, "");
         sources.pinRecord({{std::nullopt, name, std::nullopt}});
         LayoutManager fresh(sources, keymap, settings, time.mainQueue);
         fresh.noteExternalLayoutChange();

@@ -4,6 +4,7 @@
 #include "fakes/RecordingLog.h"
 #include "settings/DesktopEntry.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -54,7 +55,7 @@ TEST_F(AppSettingsTest, FirstStartHasDefaultsAndWritesNothing) {
     EXPECT_TRUE(settings->autoSwitchEnabled());
     EXPECT_FALSE(settings->launchAtLogin());
     EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::optionSpace);
-    EXPECT_EQ(settings->excludedBundleIDs(), AppSettings::defaultExcludedBundleIDs());
+    EXPECT_EQ(settings->excludedApps(), AppSettings::defaultExcludedApps());
     EXPECT_EQ(settings->userExceptions(), AppSettings::defaultSeededExceptions());
     EXPECT_EQ(settings->totalConversions(), 0);
     EXPECT_EQ(settings->sessionConversions(), 0);
@@ -64,34 +65,56 @@ TEST_F(AppSettingsTest, FirstStartHasDefaultsAndWritesNothing) {
     EXPECT_TRUE(log.messages().empty());
 }
 
+// The files kept aside beside the given one ("<name>.bad-<time>"), with their contents.
+std::vector<std::string> keptAside(const std::filesystem::path& file) {
+    std::vector<std::string> contents;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().starts_with(file.filename().string() + ".bad-")) {
+            contents.push_back(readFile(entry.path()));
+        }
+    }
+    return contents;
+}
+
+bool logged(const std::vector<std::string>& messages, const std::string& part) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& m) { return m.find(part) != std::string::npos; });
+}
+
 TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
     auto fromFile = PersistedConfig::defaults();
     fromFile.totalConversions = 11;
     auto fromCopy = PersistedConfig::defaults();
     fromCopy.totalConversions = 22;
-    const std::string lackingOneKey = R"({"autoSwitchEnabled":false})";
-    const std::string wrongCaseHotkey = [] {
-        auto text = encodeConfig(PersistedConfig::defaults());
+    const std::string fileText = encodeConfig(fromFile);
+    const std::string lackingOneKey = R"({"totalConversions":11})";
+    const std::string wrongCaseHotkey = [&] {
+        auto text = fileText;
         const auto at = text.find("\"optionSpace\"");
         return text.replace(at, 13, "\"OptionSpace\"");
     }();
+    const std::string trailingComma = fileText.substr(0, fileText.size() - 1) + ",}";
 
     const struct {
         std::optional<std::string> file;
         std::optional<std::string> copy;
         std::int64_t expectedTotal;
+        bool fileKeptAside;
     } cases[] = {
-        {encodeConfig(fromFile), encodeConfig(fromCopy), 11},
-        {std::nullopt, encodeConfig(fromCopy), 22},
-        {lackingOneKey, encodeConfig(fromCopy), 22},
-        {wrongCaseHotkey, encodeConfig(fromCopy), 22},
-        {"", encodeConfig(fromCopy), 22},
-        {lackingOneKey, wrongCaseHotkey, 0},
-        {lackingOneKey, std::nullopt, 0},
+        {fileText, encodeConfig(fromCopy), 11, false},
+        {std::nullopt, encodeConfig(fromCopy), 22, false},
+        // What decodes is used; the rest takes its default.
+        {lackingOneKey, encodeConfig(fromCopy), 11, false},
+        {wrongCaseHotkey, encodeConfig(fromCopy), 11, false},
+        // Unreadable as JSON: the copy, else the defaults, and the file is kept.
+        {"", encodeConfig(fromCopy), 22, true},
+        {trailingComma, encodeConfig(fromCopy), 22, true},
+        {trailingComma, "[]", 0, true},
+        {"{", std::nullopt, 0, true},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(paths.configFile);
-        std::filesystem::remove(paths.secondCopyFile);
+        std::filesystem::remove_all(paths.configFile.parent_path());
+        std::filesystem::remove_all(paths.secondCopyFile.parent_path());
         if (c.file) {
             writeFile(paths.configFile, *c.file);
         }
@@ -99,27 +122,165 @@ TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
             writeFile(paths.secondCopyFile, *c.copy);
         }
         auto settings = open();
-        EXPECT_EQ(settings->totalConversions(), c.expectedTotal)
-            << c.file.value_or("(no file)") << " / " << c.copy.value_or("(no copy)");
+        const std::string label = c.file.value_or("(no file)") + " / " + c.copy.value_or("(none)");
+        EXPECT_EQ(settings->totalConversions(), c.expectedTotal) << label;
         // Loading leaves both files as they were.
         EXPECT_EQ(std::filesystem::exists(paths.configFile), c.file.has_value());
         EXPECT_EQ(std::filesystem::exists(paths.secondCopyFile), c.copy.has_value());
         if (c.file) {
             EXPECT_EQ(readFile(paths.configFile), *c.file);
+            EXPECT_EQ(keptAside(paths.configFile), c.fileKeptAside ? Strings{*c.file} : Strings{})
+                << label;
         }
+        EXPECT_EQ(settings->loadNotice().empty(), !c.fileKeptAside) << label;
     }
+}
+
+// The user's exceptions and counter survive a file that is not quite right, its first save
+// included; a file that cannot be read at all is kept aside and the user told.
+TEST_F(AppSettingsTest, AFileNotQuiteRightKeepsTheUsersData) {
+    auto users = PersistedConfig::defaults();
+    users.userExceptions = {"figma", "qz"};
+    users.totalConversions = 41;
+    users.playSound = true;
+    const std::string good = encodeConfig(users);
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        auto text = good;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string trailingComma = good.substr(0, good.size() - 1) + ",}";
+    const struct {
+        std::string file;
+        std::optional<std::string> copy;
+        bool playSound;
+        std::string logPart;
+    } cases[] = {
+        {edited("\"playSound\":true", "\"playSound\":\"yes\""), std::nullopt, false,
+         "неверные значения playSound"},
+        {edited("\"playSound\":true,", ""), std::nullopt, false, "нет ключей playSound"},
+        {trailingComma, good, true, "сохранён как"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(paths.configFile.parent_path());
+        std::filesystem::remove_all(paths.secondCopyFile.parent_path());
+        log.log().clear();
+        writeFile(paths.configFile, c.file);
+        if (c.copy) {
+            writeFile(paths.secondCopyFile, *c.copy);
+        }
+        {
+            auto settings = open();
+            EXPECT_EQ(settings->playSound(), c.playSound) << c.file;
+            settings->recordConversion();
+        }
+        for (const auto& file : {paths.configFile, paths.secondCopyFile}) {
+            const auto saved = decodeConfig(readFile(file));
+            ASSERT_TRUE(saved.has_value()) << file;
+            EXPECT_EQ(saved->userExceptions, users.userExceptions) << c.file;
+            EXPECT_EQ(saved->totalConversions, 42) << c.file;
+        }
+        EXPECT_TRUE(logged(log.messages(), c.logPart)) << c.file;
+    }
+
+    // Neither copy readable: the defaults apply, and both are kept before being replaced.
+    std::filesystem::remove_all(paths.configFile.parent_path());
+    writeFile(paths.configFile, trailingComma);
+    writeFile(paths.secondCopyFile, good.substr(0, 20));
+    auto settings = open();
+    EXPECT_EQ(settings->totalConversions(), 0);
+    EXPECT_NE(settings->loadNotice().find("config.json.bad-"), std::string::npos)
+        << settings->loadNotice();
+    settings->recordConversion();
+    EXPECT_EQ(keptAside(paths.configFile), Strings{trailingComma});
+    EXPECT_EQ(keptAside(paths.secondCopyFile), Strings{good.substr(0, 20)});
+    EXPECT_TRUE(logged(log.messages(), "взяты значения по умолчанию"));
+}
+
+TEST_F(AppSettingsTest, ASymbolicLinkedFileStaysALink) {
+    const auto dotfiles = temp / "dotfiles";
+    auto stored = PersistedConfig::defaults();
+    stored.totalConversions = 5;
+    writeFile(dotfiles / "qz.json", encodeConfig(stored));
+    std::filesystem::create_directories(paths.configFile.parent_path());
+    std::filesystem::create_symlink("../../dotfiles/qz.json", paths.configFile);
+
+    auto settings = open();
+    EXPECT_EQ(settings->totalConversions(), 5);
+    settings->recordConversion();
+    EXPECT_TRUE(std::filesystem::is_symlink(paths.configFile));
+    EXPECT_EQ(decodeConfig(readFile(dotfiles / "qz.json"))->totalConversions, 6);
+    // No temporary file is left in either directory.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dotfiles), {}), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(paths.configFile.parent_path()), {}), 1);
+}
+
+// Loading, looking up and adding stay bounded whatever size the file claims.
+TEST_F(AppSettingsTest, LongListsAreCappedAndStayCorrect) {
+    auto stored = PersistedConfig::defaults();
+    for (std::size_t i = 0; i < ConfigLimits::maxUserExceptions + 50'000; ++i) {
+        stored.userExceptions.push_back("Слово" + std::to_string(i));
+    }
+    writeFile(paths.configFile, encodeConfig(stored));
+    auto settings = open();
+    ASSERT_EQ(settings->userExceptions().size(), ConfigLimits::maxUserExceptions);
+    EXPECT_EQ(settings->userExceptions()[4], "Слово0");
+    EXPECT_EQ(settings->userExceptions().back(),
+              "Слово" + std::to_string(ConfigLimits::maxUserExceptions - 5));
+    EXPECT_EQ(settings->userExceptionSet().size(), ConfigLimits::maxUserExceptions);
+    EXPECT_TRUE(detection::contains(settings->userExceptionSet(), "слово777"));
+    EXPECT_TRUE(logged(log.messages(), "слишком длинные списки userExceptions"));
+
+    // A full list takes no more words; a known word changes nothing either way.
+    settings->addUserException("новое");
+    settings->addUserException("СЛОВО5");
+    EXPECT_EQ(settings->userExceptions().size(), ConfigLimits::maxUserExceptions);
+    EXPECT_FALSE(detection::contains(settings->userExceptionSet(), "новое"));
+    settings->removeUserException("слово5");
+    settings->addUserException("новое");
+    EXPECT_EQ(settings->userExceptions().front(), "новое");
+    EXPECT_TRUE(detection::contains(settings->userExceptionSet(), "новое"));
+    EXPECT_FALSE(detection::contains(settings->userExceptionSet(), "слово5"));
+
+    // Whole lists assigned are cut the same way; so are the excluded applications.
+    settings->set(&settings::PersistedConfig::userExceptions, stored.userExceptions);
+    EXPECT_EQ(settings->userExceptions().size(), ConfigLimits::maxUserExceptions);
+    Strings apps(ConfigLimits::maxExcludedApps + 1, "x");
+    settings->set(&settings::PersistedConfig::excludedApps, apps);
+    EXPECT_EQ(settings->excludedApps().size(), ConfigLimits::maxExcludedApps);
+    settings->set(&settings::PersistedConfig::excludedApps,
+                  Strings(ConfigLimits::maxExcludedApps, "x"));
+    settings->toggleExcludedApp("kitty");
+    EXPECT_EQ(settings->excludedApps().size(), ConfigLimits::maxExcludedApps);
+    EXPECT_FALSE(settings->excludedAppSet().contains("kitty"));
+}
+
+TEST_F(AppSettingsTest, AnOversizedFileIsKeptAsideUnread) {
+    auto copy = PersistedConfig::defaults();
+    copy.totalConversions = 3;
+    writeFile(paths.secondCopyFile, encodeConfig(copy));
+    std::string huge = R"({"userExceptions":[)";
+    while (huge.size() <= ConfigLimits::maxFileBytes) {
+        huge += "\"abcdefghijklmnop\",";
+    }
+    huge += "\"z\"]}";
+    writeFile(paths.configFile, huge);
+    auto settings = open();
+    EXPECT_EQ(settings->totalConversions(), 3);
+    EXPECT_EQ(keptAside(paths.configFile).size(), 1u);
+    EXPECT_TRUE(logged(log.messages(), "больше 8 МБ"));
 }
 
 TEST_F(AppSettingsTest, LoadingNeitherSavesNotifiesNorTouchesAutostart) {
     auto stored = PersistedConfig::defaults();
     stored.launchAtLogin = true;
-    stored.showInDock = true;
+    stored.showTaskbarEntry = true;
     stored.userExceptions = {"Ёлка"};
     writeFile(paths.configFile, encodeConfig(stored));
 
     auto settings = open();
     EXPECT_TRUE(settings->launchAtLogin());
-    EXPECT_TRUE(settings->showInDock());
+    EXPECT_TRUE(settings->showTaskbarEntry());
     EXPECT_FALSE(std::filesystem::exists(paths.secondCopyFile));
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
     EXPECT_TRUE(notified.empty());
@@ -136,42 +297,58 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
         Setting setting;
         Check stored;
     } cases[] = {
-        {"autoSwitchEnabled", [](AppSettings& s) { s.setAutoSwitchEnabled(false); },
+        {"autoSwitchEnabled",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::autoSwitchEnabled, false); },
          Setting::autoSwitchEnabled, [](const PersistedConfig& c) { return !c.autoSwitchEnabled; }},
-        {"showSwitchHUD", [](AppSettings& s) { s.setShowSwitchHUD(false); }, Setting::showSwitchHUD,
-         [](const PersistedConfig& c) { return !c.showSwitchHUD; }},
-        {"playSound", [](AppSettings& s) { s.setPlaySound(true); }, Setting::playSound,
-         [](const PersistedConfig& c) { return c.playSound; }},
-        {"doubleShiftEnabled", [](AppSettings& s) { s.setDoubleShiftEnabled(false); },
+        {"showSwitchHUD",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::showSwitchHUD, false); },
+         Setting::showSwitchHUD, [](const PersistedConfig& c) { return !c.showSwitchHUD; }},
+        {"playSound", [](AppSettings& s) { s.set(&settings::PersistedConfig::playSound, true); },
+         Setting::playSound, [](const PersistedConfig& c) { return c.playSound; }},
+        {"doubleShiftEnabled",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::doubleShiftEnabled, false); },
          Setting::doubleShiftEnabled,
          [](const PersistedConfig& c) { return !c.doubleShiftEnabled; }},
-        {"escUndoEnabled", [](AppSettings& s) { s.setEscUndoEnabled(false); },
+        {"escUndoEnabled",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::escUndoEnabled, false); },
          Setting::escUndoEnabled, [](const PersistedConfig& c) { return !c.escUndoEnabled; }},
-        {"autoCheckUpdates", [](AppSettings& s) { s.setAutoCheckUpdates(false); },
+        {"autoCheckUpdates",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::autoCheckUpdates, false); },
          Setting::autoCheckUpdates, [](const PersistedConfig& c) { return !c.autoCheckUpdates; }},
-        {"autoInstallUpdates", [](AppSettings& s) { s.setAutoInstallUpdates(false); },
+        {"autoInstallUpdates",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::autoInstallUpdates, false); },
          Setting::autoInstallUpdates,
          [](const PersistedConfig& c) { return !c.autoInstallUpdates; }},
-        {"secondaryHotkey", [](AppSettings& s) { s.setSecondaryHotkey(SecondaryHotkey::optionR); },
+        {"secondaryHotkey",
+         [](AppSettings& s) {
+             s.set(&settings::PersistedConfig::secondaryHotkey, SecondaryHotkey::optionR);
+         },
          Setting::secondaryHotkey,
          [](const PersistedConfig& c) { return c.secondaryHotkey == SecondaryHotkey::optionR; }},
-        {"excludedBundleIDs", [](AppSettings& s) { s.setExcludedBundleIDs({"kitty"}); },
-         Setting::excludedBundleIDs,
-         [](const PersistedConfig& c) { return c.excludedBundleIDs == Strings{"kitty"}; }},
-        {"userExceptions", [](AppSettings& s) { s.setUserExceptions({"ок"}); },
+        {"excludedApps",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::excludedApps, {"kitty"}); },
+         Setting::excludedApps,
+         [](const PersistedConfig& c) { return c.excludedApps == Strings{"kitty"}; }},
+        {"userExceptions",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::userExceptions, {"ок"}); },
          Setting::userExceptions,
          [](const PersistedConfig& c) { return c.userExceptions == Strings{"ок"}; }},
-        {"totalConversions", [](AppSettings& s) { s.setTotalConversions(42); },
+        {"totalConversions",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::totalConversions, 42); },
          Setting::totalConversions,
          [](const PersistedConfig& c) { return c.totalConversions == 42; }},
-        {"lastLayoutCyr", [](AppSettings& s) { s.setLastLayoutCyr("xkb:ru"); },
+        {"lastLayoutCyr",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::lastLayoutCyr, "xkb:ru"); },
          Setting::lastLayoutCyr,
          [](const PersistedConfig& c) { return c.lastLayoutCyr == "xkb:ru"; }},
-        {"lastLayoutLat", [](AppSettings& s) { s.setLastLayoutLat("xkb:us"); },
+        {"lastLayoutLat",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::lastLayoutLat, "xkb:us"); },
          Setting::lastLayoutLat,
          [](const PersistedConfig& c) { return c.lastLayoutLat == "xkb:us"; }},
         // The same value as before still saves.
-        {"unchanged playSound", [](AppSettings& s) { s.setPlaySound(false); }, Setting::playSound,
+        {"unchanged playSound",
+         [](AppSettings& s) { s.set(&settings::PersistedConfig::playSound, false); },
+         Setting::playSound,
          [](const PersistedConfig& c) { return c == PersistedConfig::defaults(); }},
     };
     for (const auto& c : cases) {
@@ -187,15 +364,16 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(AppSettingsTest, ShowInDockSavesAndReportsEvenWhenUnchanged) {
+TEST_F(AppSettingsTest, ShowTaskbarEntrySavesAndReportsEvenWhenUnchanged) {
     auto settings = open();
-    settings->setShowInDock(false);
+    settings->set(&settings::PersistedConfig::showTaskbarEntry, false);
     EXPECT_TRUE(savedAnything());
     EXPECT_EQ(dockPolicyCalls, 1);
-    settings->setShowInDock(true);
+    settings->set(&settings::PersistedConfig::showTaskbarEntry, true);
     EXPECT_EQ(dockPolicyCalls, 2);
-    EXPECT_TRUE(reloaded().showInDock);
-    EXPECT_EQ(notified, (std::vector<Setting>{Setting::showInDock, Setting::showInDock}));
+    EXPECT_TRUE(reloaded().showTaskbarEntry);
+    EXPECT_EQ(notified,
+              (std::vector<Setting>{Setting::showTaskbarEntry, Setting::showTaskbarEntry}));
 }
 
 TEST_F(AppSettingsTest, AddUserException) {
@@ -233,7 +411,7 @@ TEST_F(AppSettingsTest, AddUserException) {
 
 TEST_F(AppSettingsTest, RemoveUserExceptionIgnoresCaseAndAlwaysSaves) {
     auto settings = open();
-    settings->setUserExceptions({"vk", "Тест", "VK", "tg", "Vk"});
+    settings->set(&settings::PersistedConfig::userExceptions, {"vk", "Тест", "VK", "tg", "Vk"});
     std::filesystem::remove(paths.configFile);
 
     settings->removeUserException("VK");
@@ -253,28 +431,28 @@ TEST_F(AppSettingsTest, RemoveUserExceptionIgnoresCaseAndAlwaysSaves) {
     EXPECT_TRUE(log.messages().empty());
 }
 
-TEST_F(AppSettingsTest, ToggleExcludedBundle) {
+TEST_F(AppSettingsTest, ToggleExcludedApp) {
     auto settings = open();
-    auto expected = AppSettings::defaultExcludedBundleIDs();
+    auto expected = AppSettings::defaultExcludedApps();
 
-    settings->toggleExcludedBundle("com.apple.Terminal");
+    settings->toggleExcludedApp("com.apple.Terminal");
     expected.erase(expected.begin());
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
-    EXPECT_EQ(reloaded().excludedBundleIDs, expected);
+    EXPECT_EQ(settings->excludedApps(), expected);
+    EXPECT_EQ(reloaded().excludedApps, expected);
 
-    settings->toggleExcludedBundle("com.apple.Terminal");
+    settings->toggleExcludedApp("com.apple.Terminal");
     expected.push_back("com.apple.Terminal");
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
+    EXPECT_EQ(settings->excludedApps(), expected);
 
-    settings->toggleExcludedBundle("COM.APPLE.TERMINAL");
+    settings->toggleExcludedApp("COM.APPLE.TERMINAL");
     expected.push_back("COM.APPLE.TERMINAL");
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
-    EXPECT_EQ(reloaded().excludedBundleIDs, expected);
-    EXPECT_TRUE(settings->excludedBundleSet().contains("COM.APPLE.TERMINAL"));
-    EXPECT_TRUE(settings->excludedBundleSet().contains("com.apple.Terminal"));
+    EXPECT_EQ(settings->excludedApps(), expected);
+    EXPECT_EQ(reloaded().excludedApps, expected);
+    EXPECT_TRUE(settings->excludedAppSet().contains("COM.APPLE.TERMINAL"));
+    EXPECT_TRUE(settings->excludedAppSet().contains("com.apple.Terminal"));
 
-    settings->toggleExcludedBundle("");
-    EXPECT_EQ(settings->excludedBundleIDs(), expected);
+    settings->toggleExcludedApp("");
+    EXPECT_EQ(settings->excludedApps(), expected);
 
     EXPECT_EQ(log.messages(), (Strings{
                                   "приложения: удалено из исключений com.apple.Terminal",
@@ -285,9 +463,10 @@ TEST_F(AppSettingsTest, ToggleExcludedBundle) {
 
 TEST_F(AppSettingsTest, ToggleRemovesEveryDuplicate) {
     auto settings = open();
-    settings->setExcludedBundleIDs({"kitty", "org.gnome.Terminal", "kitty"});
-    settings->toggleExcludedBundle("kitty");
-    EXPECT_EQ(settings->excludedBundleIDs(), (Strings{"org.gnome.Terminal"}));
+    settings->set(&settings::PersistedConfig::excludedApps,
+                  {"kitty", "org.gnome.Terminal", "kitty"});
+    settings->toggleExcludedApp("kitty");
+    EXPECT_EQ(settings->excludedApps(), (Strings{"org.gnome.Terminal"}));
 }
 
 TEST_F(AppSettingsTest, RecordConversionPersistsTheTotalOnly) {
@@ -308,7 +487,7 @@ TEST_F(AppSettingsTest, RecordConversionPersistsTheTotalOnly) {
 
 TEST_F(AppSettingsTest, UserExceptionSetIsLowerCased) {
     auto settings = open();
-    settings->setUserExceptions({"ВК", "Tg", "ёЖ"});
+    settings->set(&settings::PersistedConfig::userExceptions, {"ВК", "Tg", "ёЖ"});
     EXPECT_EQ(settings->userExceptionSet(), (detection::StringSet{"вк", "tg", "ёж"}));
 }
 
@@ -317,7 +496,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     auto settings = open(exe);
     const std::string file = paths.autostartFile.string();
 
-    settings->setLaunchAtLogin(true);
+    settings->set(&settings::PersistedConfig::launchAtLogin, true);
     const std::string entry = readFile(paths.autostartFile);
     EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\nName=QZ Reraduvu\n", 0), 0u) << entry;
     EXPECT_NE(entry.find("\nExec=\"/opt/QZ \\\\\"beta\\\\\"/bin/qz reraduvu\"\n"),
@@ -329,12 +508,12 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_TRUE(reloaded().launchAtLogin);
 
     writeFile(paths.autostartFile, "edited by hand");
-    settings->setLaunchAtLogin(true);
+    settings->set(&settings::PersistedConfig::launchAtLogin, true);
     EXPECT_EQ(readFile(paths.autostartFile), entry);
 
-    settings->setLaunchAtLogin(false);
+    settings->set(&settings::PersistedConfig::launchAtLogin, false);
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
-    settings->setLaunchAtLogin(false);
+    settings->set(&settings::PersistedConfig::launchAtLogin, false);
 
     const std::string written = "launchAgent: записан " + file + " -> " + exe;
     EXPECT_EQ(log.messages(), (Strings{written, written, "launchAgent: удалён " + file}));
@@ -342,7 +521,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
 }
 
 TEST_F(AppSettingsTest, StartRewritesAnAutostartEntryThatNamesAnotherInstallation) {
-    open("/usr/bin/qz-reraduvu")->setLaunchAtLogin(true);
+    open("/usr/bin/qz-reraduvu")->set(&settings::PersistedConfig::launchAtLogin, true);
     const std::string moved = "/home/u/.local/opt/qz-reraduvu/bin/qz-reraduvu";
     auto settings = open(moved);
     settings->refreshLaunchAgent();
@@ -352,7 +531,7 @@ TEST_F(AppSettingsTest, StartRewritesAnAutostartEntryThatNamesAnotherInstallatio
     settings->refreshLaunchAgent(); // already right: left alone
     EXPECT_TRUE(log.messages().empty());
 
-    settings->setLaunchAtLogin(false);
+    settings->set(&settings::PersistedConfig::launchAtLogin, false);
     open(moved)->refreshLaunchAgent(); // off: nothing written
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
 }
@@ -361,7 +540,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginFallsBackToTheInstalledPathAndLogsAFailedWr
     writeFile(temp / "blocker", "x");
     paths.autostartFile = temp / "blocker/forge.qz.reraduvu.desktop";
     auto settings = open("");
-    settings->setLaunchAtLogin(true);
+    settings->set(&settings::PersistedConfig::launchAtLogin, true);
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
     EXPECT_EQ(log.messages(), (Strings{"launchAgent: записан " + paths.autostartFile.string() +
                                        " -> /usr/bin/qz-reraduvu"}));
@@ -373,7 +552,7 @@ TEST_F(AppSettingsTest, UnwritableLocationsAreIgnored) {
     paths.configFile = temp / "blocker/config.json";
     paths.secondCopyFile = temp / "blocker/copy";
     auto settings = open();
-    settings->setPlaySound(true);
+    settings->set(&settings::PersistedConfig::playSound, true);
     settings->addUserException("слово");
     EXPECT_TRUE(settings->playSound());
     EXPECT_EQ(settings->userExceptions().front(), "слово");
@@ -381,23 +560,23 @@ TEST_F(AppSettingsTest, UnwritableLocationsAreIgnored) {
 
 TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     auto settings = open();
-    settings->setPlaySound(true);
+    settings->set(&settings::PersistedConfig::playSound, true);
 
     auto edited = reloaded();
     edited.autoSwitchEnabled = false;
-    edited.excludedBundleIDs = {"kitty"};
+    edited.excludedApps = {"kitty"};
     writeFile(paths.configFile, encodeConfig(edited));
     notified.clear();
 
-    settings->setShowSwitchHUD(false);
+    settings->set(&settings::PersistedConfig::showSwitchHUD, false);
     const auto saved = reloaded();
     EXPECT_FALSE(saved.autoSwitchEnabled);
-    EXPECT_EQ(saved.excludedBundleIDs, Strings{"kitty"});
+    EXPECT_EQ(saved.excludedApps, Strings{"kitty"});
     EXPECT_FALSE(saved.showSwitchHUD);
     EXPECT_TRUE(saved.playSound);
     EXPECT_FALSE(settings->autoSwitchEnabled());
-    EXPECT_EQ(notified, (std::vector<Setting>{Setting::autoSwitchEnabled,
-                                              Setting::excludedBundleIDs, Setting::showSwitchHUD}));
+    EXPECT_EQ(notified, (std::vector<Setting>{Setting::autoSwitchEnabled, Setting::excludedApps,
+                                              Setting::showSwitchHUD}));
 
     // The lists' own operations merge too.
     edited = reloaded();
@@ -409,7 +588,7 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     // A half-written edit is not taken: the values in force are saved.
     writeFile(paths.configFile, "{\"autoSwitchEnabled\":tr");
     EXPECT_FALSE(settings->reloadIfChangedOnDisk());
-    settings->setPlaySound(false);
+    settings->set(&settings::PersistedConfig::playSound, false);
     EXPECT_EQ(reloaded().userExceptions, (Strings{"figma", "докер"}));
     EXPECT_FALSE(reloaded().playSound);
     // Its own saves are not mistaken for edits.
@@ -418,7 +597,7 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
     // Edited values have the effects of an assignment.
     edited = reloaded();
     edited.launchAtLogin = true;
-    edited.showInDock = true;
+    edited.showTaskbarEntry = true;
     writeFile(paths.configFile, encodeConfig(edited));
     EXPECT_TRUE(settings->reloadIfChangedOnDisk());
     EXPECT_TRUE(std::filesystem::exists(paths.autostartFile));
@@ -427,7 +606,7 @@ TEST_F(AppSettingsTest, AHandEditWhileRunningIsKeptByTheNextSave) {
 
 TEST_F(AppSettingsTest, UpdateEndpointsTakeTheEnvironmentFirst) {
     auto settings = open();
-    settings->setUpdateServerURL("https://mirror.example/");
+    settings->set(&settings::PersistedConfig::updateServerURL, "https://mirror.example/");
     const struct {
         std::optional<std::string> url, key;
         std::string wantUrl, wantKey;
@@ -445,7 +624,7 @@ TEST_F(AppSettingsTest, UpdateEndpointsTakeTheEnvironmentFirst) {
     }
     // The override is never written into the file.
     ScopedEnv url("QZ_RERADUVU_UPDATE_URL", "http://127.0.0.1:8080/");
-    settings->setPlaySound(true);
+    settings->set(&settings::PersistedConfig::playSound, true);
     EXPECT_EQ(reloaded().updateServerURL, "https://mirror.example/");
 }
 
@@ -453,12 +632,12 @@ TEST_F(AppSettingsTest, SettingsByIdBehaveAsTheNamedSetters) {
     auto settings = open();
     settings->setValue(Setting::launchAtLogin, true);
     EXPECT_TRUE(std::filesystem::exists(paths.autostartFile));
-    settings->setValue(Setting::showInDock, true);
+    settings->setValue(Setting::showTaskbarEntry, true);
     EXPECT_EQ(dockPolicyCalls, 1);
     settings->setValue(Setting::secondaryHotkey, SecondaryHotkey::disabled);
     EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::disabled);
-    settings->setValue(Setting::excludedBundleIDs, Strings{"kitty"});
-    EXPECT_EQ(reloaded().excludedBundleIDs, Strings{"kitty"});
+    settings->setValue(Setting::excludedApps, Strings{"kitty"});
+    EXPECT_EQ(reloaded().excludedApps, Strings{"kitty"});
     EXPECT_EQ(settings->value(Setting::playSound), SettingValue(false));
     settings->recordConversion();
     EXPECT_EQ(settings->value(Setting::sessionConversions), SettingValue(std::int64_t{1}));

@@ -134,6 +134,33 @@ TEST(RotatingLogFile, UnwritableFolderIsIgnored) {
     EXPECT_EQ(readFile(temp / "plain-file"), "x");
 }
 
+// A link planted at the log's name is neither written through nor rotated; stderr hears of
+// it once.
+TEST(RotatingLogFile, ALinkAtTheLogsNameIsRefused) {
+    TempDir temp;
+    const LogFilePaths paths{temp / "log"};
+    writeFile(temp / "victim", "precious\n");
+    std::filesystem::create_directories(paths.directory);
+    std::filesystem::create_symlink(temp / "victim", paths.logFile());
+    std::filesystem::create_symlink(temp / "nowhere", paths.previousLogFile());
+
+    ::testing::internal::CaptureStderr();
+    appendLogLine(paths, "line\n", 4);
+    appendLogLine(paths, "line\n", 4);
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readFile(temp / "victim"), "precious\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(paths.logFile()));
+    EXPECT_EQ(std::filesystem::read_symlink(paths.previousLogFile()), temp / "nowhere");
+    EXPECT_NE(told.find(paths.logFile().string()), std::string::npos) << told;
+    EXPECT_EQ(told.find(paths.logFile().string()), told.rfind(paths.logFile().string())) << told;
+
+    // A dangling link does not create its target either.
+    std::filesystem::remove(paths.logFile());
+    std::filesystem::create_symlink(temp / "created", paths.logFile());
+    appendLogLine(paths, "line\n", 4);
+    EXPECT_FALSE(std::filesystem::exists(temp / "created"));
+}
+
 TEST(RotatingLogFile, TwoThreadsThroughTheRealQueueGiveWholeOrderedLines) {
     TempDir temp;
     const LogFilePaths paths{temp.path()};

@@ -18,14 +18,14 @@ PersistedConfig sampleConfig() {
     config.autoSwitchEnabled = false;
     config.showSwitchHUD = false;
     config.playSound = true;
-    config.showInDock = true;
+    config.showTaskbarEntry = true;
     config.launchAtLogin = true;
     config.doubleShiftEnabled = false;
     config.escUndoEnabled = false;
     config.autoCheckUpdates = false;
     config.autoInstallUpdates = false;
     config.secondaryHotkey = SecondaryHotkey::ctrlShiftL;
-    config.excludedBundleIDs = {"org.gnome.Terminal", "kitty"};
+    config.excludedApps = {"org.gnome.Terminal", "kitty"};
     config.userExceptions = {"привет", "ёж", "qz"};
     config.lastLayoutCyr = "xkb:ru";
     config.lastLayoutLat = "xkb:us";
@@ -63,21 +63,21 @@ TEST(PersistedConfig, DefaultsHoldTheSeededLists) {
     EXPECT_TRUE(config.autoSwitchEnabled);
     EXPECT_TRUE(config.showSwitchHUD);
     EXPECT_FALSE(config.playSound);
-    EXPECT_FALSE(config.showInDock);
+    EXPECT_FALSE(config.showTaskbarEntry);
     EXPECT_FALSE(config.launchAtLogin);
     EXPECT_TRUE(config.doubleShiftEnabled);
     EXPECT_TRUE(config.escUndoEnabled);
     EXPECT_TRUE(config.autoCheckUpdates);
     EXPECT_TRUE(config.autoInstallUpdates);
     EXPECT_EQ(config.secondaryHotkey, SecondaryHotkey::optionSpace);
-    EXPECT_EQ(config.excludedBundleIDs, AppSettings::defaultExcludedBundleIDs());
-    EXPECT_EQ(config.excludedBundleIDs.front(), "com.apple.Terminal");
-    ASSERT_GT(config.excludedBundleIDs.size(), 10u);
-    EXPECT_EQ(config.excludedBundleIDs[9], "org.keepassxc.keepassxc");
+    EXPECT_EQ(config.excludedApps, AppSettings::defaultExcludedApps());
+    EXPECT_EQ(config.excludedApps.front(), "com.apple.Terminal");
+    ASSERT_GT(config.excludedApps.size(), 10u);
+    EXPECT_EQ(config.excludedApps[9], "org.keepassxc.keepassxc");
     // The Linux applications of the same kinds follow, under the ids the X11 backend reports.
     for (const char* id : {"XTerm", "org.gnome.Terminal", "code", "org.keepassxc.KeePassXC"}) {
-        EXPECT_NE(std::find(config.excludedBundleIDs.begin(), config.excludedBundleIDs.end(), id),
-                  config.excludedBundleIDs.end())
+        EXPECT_NE(std::find(config.excludedApps.begin(), config.excludedApps.end(), id),
+                  config.excludedApps.end())
             << id;
     }
     EXPECT_EQ(config.userExceptions, (std::vector<std::string>{"вк", "тг", "vk", "tg"}));
@@ -111,14 +111,14 @@ TEST(PersistedConfig, EncodesTheBytesOfTheFifteenKeyRecord) {
         {"autoSwitchEnabled", c.autoSwitchEnabled},
         {"showSwitchHUD", c.showSwitchHUD},
         {"playSound", c.playSound},
-        {"showInDock", c.showInDock},
+        {"showTaskbarEntry", c.showTaskbarEntry},
         {"launchAtLogin", c.launchAtLogin},
         {"doubleShiftEnabled", c.doubleShiftEnabled},
         {"escUndoEnabled", c.escUndoEnabled},
         {"autoCheckUpdates", c.autoCheckUpdates},
         {"autoInstallUpdates", c.autoInstallUpdates},
         {"secondaryHotkey", "ctrlShiftL"},
-        {"excludedBundleIDs", c.excludedBundleIDs},
+        {"excludedApps", c.excludedApps},
         {"userExceptions", c.userExceptions},
         {"lastLayoutCyr", c.lastLayoutCyr},
         {"lastLayoutLat", c.lastLayoutLat},
@@ -146,9 +146,13 @@ TEST(PersistedConfig, UpdateEndpointsAreOptionalKeys) {
     EXPECT_EQ(decodeConfig(written.dump()), custom);
 
     for (const char* key : {"updateServerURL", "updatePublicKey"}) {
-        auto wrong = plain;
+        auto wrong = written;
         wrong[key] = 7;
-        EXPECT_EQ(decodeConfig(wrong.dump()), std::nullopt) << key;
+        auto without = written;
+        without.erase(key);
+        DecodeReport report;
+        EXPECT_EQ(decodeConfig(wrong.dump(), &report), decodeConfig(without.dump())) << key;
+        EXPECT_EQ(report.invalid, std::vector<std::string>{key});
     }
 }
 
@@ -173,50 +177,122 @@ TEST(PersistedConfig, AcceptsExtraKeysAndAnyOrder) {
     EXPECT_EQ(decodeConfig(text), sampleConfig()) << text;
 }
 
-TEST(PersistedConfig, EveryKeyIsRequired) {
+// The sample's JSON with one key holding the default's value instead.
+json withDefaultFor(const std::string& key) {
+    auto object = sampleJson();
+    object[key] = json::parse(encodeConfig(PersistedConfig::defaults())).at(key);
+    return object;
+}
+
+TEST(PersistedConfig, AMissingKeyTakesItsDefaultAlone) {
     const auto complete = sampleJson();
     ASSERT_EQ(complete.size(), 15u);
     for (const auto& [key, value] : complete.items()) {
         auto object = complete;
         object.erase(key);
-        EXPECT_EQ(decodeConfig(object.dump()), std::nullopt) << "without " << key;
+        DecodeReport report;
+        EXPECT_EQ(decodeConfig(object.dump(), &report), decodeConfig(withDefaultFor(key).dump()))
+            << "without " << key;
+        EXPECT_EQ(report.missing, std::vector<std::string>{key});
+        EXPECT_TRUE(report.invalid.empty());
     }
 }
 
-TEST(PersistedConfig, RejectsWrongTypesAndValues) {
+TEST(PersistedConfig, AnIllTypedValueTakesItsDefaultAlone) {
     const struct {
         const char* key;
         json value;
+        json decodedAs; // null: the default
     } cases[] = {
-        {"autoSwitchEnabled", 1},
-        {"showSwitchHUD", "true"},
-        {"playSound", nullptr},
-        {"launchAtLogin", json::array()},
-        {"secondaryHotkey", "OptionSpace"},
-        {"secondaryHotkey", "option_space"},
-        {"secondaryHotkey", 0},
-        {"excludedBundleIDs", "com.apple.Terminal"},
-        {"excludedBundleIDs", {"ok", 5}},
-        {"userExceptions", {"вк", nullptr}},
-        {"userExceptions", json::object()},
-        {"lastLayoutCyr", nullptr},
-        {"lastLayoutLat", 7},
-        {"totalConversions", true},
-        {"totalConversions", 3.0},
-        {"totalConversions", "12"},
-        {"totalConversions", 9223372036854775808ull},
+        {"autoSwitchEnabled", 1, nullptr},
+        {"showSwitchHUD", "true", nullptr},
+        {"playSound", "yes", nullptr},
+        {"launchAtLogin", json::array(), nullptr},
+        {"secondaryHotkey", "OptionSpace", nullptr},
+        {"secondaryHotkey", "option_space", nullptr},
+        {"secondaryHotkey", 0, nullptr},
+        {"excludedApps", "com.apple.Terminal", nullptr},
+        {"userExceptions", json::object(), nullptr},
+        {"lastLayoutCyr", nullptr, nullptr},
+        {"lastLayoutLat", 7, nullptr},
+        {"totalConversions", true, nullptr},
+        {"totalConversions", 3.0, nullptr},
+        {"totalConversions", "12", nullptr},
+        {"totalConversions", 9223372036854775808ull, nullptr},
+        // A list keeps its strings; only the stray entries go.
+        {"excludedApps", {"ok", 5, "kitty"}, {"ok", "kitty"}},
+        {"userExceptions", {"вк", nullptr}, {"вк"}},
     };
     for (const auto& c : cases) {
         auto object = sampleJson();
         object[c.key] = c.value;
-        EXPECT_EQ(decodeConfig(object.dump()), std::nullopt) << c.key << " = " << c.value.dump();
+        auto expected = withDefaultFor(c.key);
+        if (!c.decodedAs.is_null()) {
+            expected[c.key] = c.decodedAs;
+        }
+        DecodeReport report;
+        EXPECT_EQ(decodeConfig(object.dump(), &report), decodeConfig(expected.dump()))
+            << c.key << " = " << c.value.dump();
+        EXPECT_EQ(report.invalid, std::vector<std::string>{c.key});
     }
 }
 
 TEST(PersistedConfig, RejectsDocumentsThatAreNotAnObject) {
-    for (const char* text : {"", "null", "[]", "\"config\"", "{", "{\"a\":1}", "not json"}) {
+    const std::string sample = sampleJson().dump();
+    const std::string trailingComma = sample.substr(0, sample.size() - 1) + ",}";
+    for (const std::string& text :
+         {std::string(), std::string("null"), std::string("[]"), std::string("\"config\""),
+          std::string("{"), std::string("not json"), trailingComma,
+          sample.substr(0, sample.size() / 2)}) {
         EXPECT_EQ(decodeConfig(text), std::nullopt) << text;
     }
+}
+
+// Files written by earlier versions use other names for two keys; they read in full and
+// the next save writes the current names.
+TEST(PersistedConfig, AnEarlierVersionsFileReadsInFull) {
+    const std::string earlier =
+        R"({"autoSwitchEnabled":false,"showSwitchHUD":false,"playSound":true,"showInDock":true,)"
+        R"("launchAtLogin":true,"doubleShiftEnabled":false,"escUndoEnabled":false,)"
+        R"("autoCheckUpdates":false,"autoInstallUpdates":false,"secondaryHotkey":"ctrlShiftL",)"
+        R"("excludedBundleIDs":["org.gnome.Terminal","kitty"],"userExceptions":["привет","ёж","qz"],)"
+        R"("lastLayoutCyr":"xkb:ru","lastLayoutLat":"xkb:us","totalConversions":9000000000})";
+    DecodeReport report;
+    const auto decoded = decodeConfig(earlier, &report);
+    EXPECT_EQ(decoded, sampleConfig());
+    EXPECT_TRUE(report.missing.empty() && report.invalid.empty());
+    const auto written = json::parse(encodeConfig(*decoded));
+    EXPECT_FALSE(written.contains("showInDock"));
+    EXPECT_FALSE(written.contains("excludedBundleIDs"));
+    EXPECT_EQ(written.at("excludedApps"), json({"org.gnome.Terminal", "kitty"}));
+    EXPECT_EQ(written.at("showTaskbarEntry"), true);
+
+    // A file holding both names: the current one counts.
+    auto both = json::parse(earlier);
+    both["excludedApps"] = {"XTerm"};
+    EXPECT_EQ(decodeConfig(both.dump())->excludedApps, std::vector<std::string>{"XTerm"});
+}
+
+TEST(PersistedConfig, ListsAreCutToTheirLimits) {
+    auto object = sampleJson();
+    std::vector<std::string> words, apps;
+    for (std::size_t i = 0; i < ConfigLimits::maxUserExceptions + 5; ++i) {
+        words.push_back("w" + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < ConfigLimits::maxExcludedApps + 1; ++i) {
+        apps.push_back("app" + std::to_string(i));
+    }
+    object["userExceptions"] = words;
+    object["excludedApps"] = apps;
+    DecodeReport report;
+    const auto decoded = decodeConfig(object.dump(), &report);
+    ASSERT_TRUE(decoded.has_value());
+    words.resize(ConfigLimits::maxUserExceptions);
+    apps.resize(ConfigLimits::maxExcludedApps);
+    EXPECT_EQ(decoded->userExceptions, words);
+    EXPECT_EQ(decoded->excludedApps, apps);
+    EXPECT_EQ(report.cut, (std::vector<std::string>{"excludedApps", "userExceptions"}));
+    EXPECT_EQ(decoded->totalConversions, sampleConfig().totalConversions);
 }
 
 TEST(PersistedConfig, AcceptsTheWholeInt64Range) {

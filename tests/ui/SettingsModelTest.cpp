@@ -115,9 +115,9 @@ TEST_F(SettingsModelTest, BindingsFollowTheStore) {
     EXPECT_FALSE(view->property("sound").toBool());
     EXPECT_EQ(view->property("words").toInt(), 4);
     // Changed by others: the engine's Esc undo, a hand edit read back, the panel.
-    store->setPlaySound(true);
+    store->set(&settings::PersistedConfig::playSound, true);
     store->addUserException("докер");
-    store->setSecondaryHotkey(settings::SecondaryHotkey::optionR);
+    store->set(&settings::PersistedConfig::secondaryHotkey, settings::SecondaryHotkey::optionR);
     EXPECT_TRUE(view->property("sound").toBool());
     EXPECT_EQ(view->property("words").toInt(), 5);
     EXPECT_EQ(view->property("hotkey").toInt(), 2);
@@ -130,33 +130,34 @@ TEST_F(SettingsModelTest, TheListsActionsAndTheirRows) {
     EXPECT_TRUE(model->canAddWord(QStringLiteral(" x ")));
     EXPECT_FALSE(model->canAddWord(QStringLiteral("  ")));
 
-    store->setExcludedBundleIDs({"org.gnome.TextEditor", "com.todesktop.230313mzl4w4u92"});
-    const auto rows = get("excludedApps").toList();
+    store->set(&settings::PersistedConfig::excludedApps,
+               {"org.gnome.TextEditor", "com.todesktop.230313mzl4w4u92"});
+    const auto rows = get("excludedAppRows").toList();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].toMap().value("name").toString(), QStringLiteral("Текстовый редактор"));
     EXPECT_EQ(rows[1].toMap().value("name").toString(), QStringLiteral("230313mzl4w4u92"));
     EXPECT_EQ(rows[1].toMap().value("id").toString(),
               QStringLiteral("com.todesktop.230313mzl4w4u92"));
     run("settings.toggleExcluded('org.gnome.TextEditor')");
-    EXPECT_EQ(get("excludedApps").toList().size(), 1);
+    EXPECT_EQ(get("excludedAppRows").toList().size(), 1);
 }
 
 TEST_F(SettingsModelTest, PickingAnInstalledApplicationExcludesItsWindowIdentifiers) {
-    store->setExcludedBundleIDs({"XTerm"});
+    store->set(&settings::PersistedConfig::excludedApps, {"XTerm"});
     model->refreshInstalledApps();
     const auto offered = get("installedApps").toList();
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[0].toMap().value("name").toString(), QStringLiteral("XTerm"));
     // XTerm's class is there already: only its desktop-file id is appended.
     model->excludeApplication(0);
-    EXPECT_EQ(saved().excludedBundleIDs, (Strings{"XTerm", "xterm"}));
+    EXPECT_EQ(saved().excludedApps, (Strings{"XTerm", "xterm"}));
     // Picking it again changes nothing; an index out of range neither.
     std::filesystem::remove(paths.configFile);
     model->excludeApplication(0);
     model->excludeApplication(7);
     EXPECT_FALSE(std::filesystem::exists(paths.configFile));
     model->excludeApplication(1);
-    EXPECT_EQ(store->excludedBundleIDs(), (Strings{"XTerm", "xterm", "org.gnome.TextEditor"}));
+    EXPECT_EQ(store->excludedApps(), (Strings{"XTerm", "xterm", "org.gnome.TextEditor"}));
 }
 
 TEST_F(SettingsModelTest, NoticesFromTheFileOrTheBuiltInLine) {

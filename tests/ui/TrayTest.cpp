@@ -247,7 +247,7 @@ TEST_F(TrayTest, AnExclusionEditedIntoTheFileWhileRunningStopsCorrectionThereAtO
     ASSERT_FALSE(ids.empty());
     const std::filesystem::path config = home.path() / "config/QZ Reraduvu/config.json";
     const std::string original = readFile(config);
-    const std::string key = "\"excludedBundleIDs\":[";
+    const std::string key = "\"excludedApps\":[";
     ASSERT_NE(original.find(key), std::string::npos) << original;
     std::string edited = original;
     std::string added;

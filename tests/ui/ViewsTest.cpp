@@ -170,16 +170,23 @@ PopoverFacts activeFacts() {
     f.tapActive = true;
     f.frontmostName = "Текстовый редактор";
     f.frontmostId = "org.gnome.TextEditor";
-    f.sessionConversions = 3;
     return f;
 }
 
 TEST_F(ViewsTest, PopoverInItsMainStates) {
-    PopoverModel model(palette, {});
+    qz::testing::TempDir temp;
+    settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
+    settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
+    for (int i = 0; i < 3; ++i) {
+        store.recordConversion();
+    }
+    SettingsModel settingsModel(store, {}, {});
+    store.onChange = [&](settings::Setting s) { settingsModel.settingChanged(s); };
+    PopoverModel model(palette, store, {});
     OfferedUpdate offer;
     offer.offering = false;
     UpdateModel updates(offer);
-    PopoverWindow popover(palette, model, updates);
+    PopoverWindow popover(palette, model, settingsModel, updates);
     ASSERT_TRUE(popover.isLoaded()) << popover.errors().toStdString();
     struct Case {
         const char* name;
@@ -203,15 +210,43 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     auto withLast = activeFacts();
     withLast.lastConversion = PopoverFacts::Conversion{"ghbdtn", "привет", true};
     cases.push_back({"popover-last-conversion", withLast, "Активен"});
+    auto notice = activeFacts();
+    notice.settingsNotice = "Файл настроек config.json не прочитан (не разобран как объект "
+                            "JSON) и сохранён как config.json.bad-20261218-061500.";
+    cases.push_back({"popover-settings-notice", notice, "Активен"});
     cases.push_back({"popover-update", activeFacts(), "Активен", true});
     // Installed by the package manager: the offer without the install button.
     cases.push_back({"popover-update-package", activeFacts(), "Активен", true, false});
+
+    // Its switches are the settings' own properties, both ways.
+    auto* root = popover.window().rootObject();
+    const std::pair<const char*, settings::Setting> switches[] = {
+        {"autoSwitch", settings::Setting::autoSwitchEnabled},
+        {"showHud", settings::Setting::showSwitchHUD},
+        {"playSound", settings::Setting::playSound}};
+    for (const auto& [name, setting] : switches) {
+        SCOPED_TRACE(name);
+        auto* item = root->findChild<QQuickItem*>(QString::fromUtf8(name));
+        ASSERT_NE(item, nullptr);
+        const bool before = item->property("checked").toBool();
+        EXPECT_EQ(std::get<bool>(store.value(setting)), before);
+        QMetaObject::invokeMethod(item, "toggled", Q_ARG(bool, !before));
+        EXPECT_EQ(std::get<bool>(store.value(setting)), !before);
+        EXPECT_EQ(item->property("checked").toBool(), !before);
+        QMetaObject::invokeMethod(item, "toggled", Q_ARG(bool, before));
+    }
+    EXPECT_FALSE(store.playSound());
+    store.set(&settings::PersistedConfig::playSound, true);
+    EXPECT_TRUE(
+        root->findChild<QQuickItem*>(QStringLiteral("playSound"))->property("checked").toBool());
+    store.set(&settings::PersistedConfig::playSound, false);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         model.setFacts(c.facts);
         offer.setOffering(c.offer, c.installable);
         EXPECT_EQ(model.badgeText().toStdString(), c.badge);
+        EXPECT_EQ(model.sessionText(), QStringLiteral("Исправлений за сессию: 3"));
         popover.show(QRect(1200, 0, 24, 24));
         spin(400);
         const QRect frame = popover.window().geometry();
@@ -234,14 +269,43 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     }
 }
 
+// A long personal list makes only the rows in view, whatever its length.
+TEST_F(ViewsTest, TheDictionaryPageMakesOnlyTheRowsInView) {
+    qz::testing::TempDir temp;
+    settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
+    settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
+    std::vector<std::string> words;
+    for (int i = 0; i < 100'000; ++i) {
+        words.push_back("слово" + std::to_string(i));
+    }
+    store.set(&settings::PersistedConfig::userExceptions, words);
+    SettingsModel model(store, {}, {});
+    OfferedUpdate offer;
+    UpdateModel updates(offer);
+    SettingsWindow window(palette, model, updates);
+    ASSERT_TRUE(window.isLoaded()) << window.errors().toStdString();
+    QQuickItem* root = window.window().rootObject();
+    root->setProperty("selectedTab", 2);
+    window.open();
+    spin(300);
+    auto* rows = root->findChild<QQuickItem*>(QStringLiteral("wordRows"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->property("count").toInt(), 100'000);
+    auto* content = qvariant_cast<QQuickItem*>(rows->property("contentItem"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_GT(content->childItems().size(), 0);
+    EXPECT_LT(content->childItems().size(), 100);
+}
+
 TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     qz::testing::TempDir temp;
     settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
     settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
-    store.setExcludedBundleIDs({"org.gnome.TextEditor", "XTerm", "org.keepassxc.keepassxc"});
+    store.set(&settings::PersistedConfig::excludedApps,
+              {"org.gnome.TextEditor", "XTerm", "org.keepassxc.keepassxc"});
     store.addUserException("докер");
     store.addUserException("figma");
-    store.setTotalConversions(1284);
+    store.set(&settings::PersistedConfig::totalConversions, 1284);
     qz::testing::writeFile(temp / "apps/org.gnome.TextEditor.desktop",
                            "[Desktop Entry]\nType=Application\nName=Текстовый редактор\n");
     qz::testing::writeFile(temp / "apps/xterm.desktop", "[Desktop Entry]\nType=Application\n"

@@ -91,12 +91,28 @@ TEST(FixCommand, ErrorsAreClearAndNeverGarbage) {
     EXPECT_EQ(unknown.status, 2);
     const auto missingValue = runFixer("--data", "");
     EXPECT_EQ(missingValue.status, 2);
-    const auto noExceptions = runFixer("--exceptions /nonexistent/list", "x\n");
-    EXPECT_EQ(noExceptions.status, 2);
+    // A list that is missing, a folder or endless is refused with a message, never
+    // ignored or read without end.
+    qz::testing::TempDir dir;
+    const struct {
+        std::string path;
+        std::string message;
+    } lists[] = {
+        {"/nonexistent/list", "не удалось прочитать файл исключений"},
+        {dir.path().string(), "каталог, а не файл исключений"},
+        {"/dev/zero", "больше 16 МБ"},
+    };
+    for (const auto& list : lists) {
+        const auto r = runFixer("--exceptions '" + list.path + "'", "ghbdtn\n");
+        EXPECT_EQ(r.status, 2) << list.path;
+        EXPECT_EQ(r.out, "") << list.path;
+        EXPECT_NE(r.err.find(list.message), std::string::npos) << r.err;
+    }
 
     const auto help = runFixer("--help", "");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--exceptions"), std::string::npos);
+    EXPECT_NE(help.out.find("это каталог, он больше 16 МБ"), std::string::npos);
 }
 
 // A data directory of links to the real files, some of them replaced by a damaged

@@ -191,6 +191,24 @@ Rectangle {
                     }
                 }
 
+                // A settings file that could not be read, told once
+                Card {
+                    objectName: "settingsNoticeCard"
+                    visible: popover.settingsNotice.length > 0
+                    height: visible ? noticeText.implicitHeight + 22 : 0
+                    color: brand.warnSoft
+                    border.color: Qt.rgba(brand.warn.r, brand.warn.g, brand.warn.b, 0.35)
+                    Text {
+                        id: noticeText
+                        x: 11; y: 11
+                        width: parent.width - 22
+                        wrapMode: Text.WordWrap
+                        text: popover.settingsNotice
+                        color: brand.text
+                        font.pixelSize: 12
+                    }
+                }
+
                 // Quick switches
                 Card {
                     color: brand.surface
@@ -203,22 +221,22 @@ Rectangle {
                         PopoverSwitch {
                             objectName: "autoSwitch"
                             title: "Автопереключение"; subtitle: "Исправлять слово после пробела"
-                            checked: popover.autoSwitchEnabled
-                            onToggled: (on) => popover.setAutoSwitchEnabled(on)
+                            checked: settings.autoSwitchEnabled
+                            onToggled: (on) => settings.autoSwitchEnabled = on
                         }
                         Rectangle { x: 2; width: parent.width - 2; height: 1; color: brand.border }
                         PopoverSwitch {
                             objectName: "showHud"
                             title: "Индикатор Switch HUD"; subtitle: "Анимация тумблера при замене"
-                            checked: popover.showSwitchHUD
-                            onToggled: (on) => popover.setShowSwitchHUD(on)
+                            checked: settings.showSwitchHUD
+                            onToggled: (on) => settings.showSwitchHUD = on
                         }
                         Rectangle { x: 2; width: parent.width - 2; height: 1; color: brand.border }
                         PopoverSwitch {
                             objectName: "playSound"
                             title: "Звук при замене"; subtitle: "Тихий системный отклик"
-                            checked: popover.playSound
-                            onToggled: (on) => popover.setPlaySound(on)
+                            checked: settings.playSound
+                            onToggled: (on) => settings.playSound = on
                         }
                     }
                 }

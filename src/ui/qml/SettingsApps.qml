@@ -35,10 +35,10 @@ Column {
 
     ListCard {
         objectName: "excludedList"
-        empty: settings.excludedApps.length === 0
+        empty: settings.excludedAppRows.length === 0
         emptyText: "Список исключений пуст"
         Repeater {
-            model: settings.excludedApps
+            model: settings.excludedAppRows
             delegate: Column {
                 required property var modelData
                 required property int index

@@ -65,12 +65,19 @@ Column {
         objectName: "wordList"
         empty: settings.userExceptions.length === 0
         emptyText: "Пока нет личных исключений"
-        Repeater {
+        // Rows are made only as they scroll into view: the list may hold many thousands.
+        ListView {
+            objectName: "wordRows"
+            width: parent.width
+            height: Math.min(contentHeight, 420)
+            clip: true
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
             model: settings.userExceptions
             delegate: Column {
                 required property string modelData
                 required property int index
-                width: parent.width
+                width: ListView.view.width
                 Divider { visible: index > 0 }
                 Item {
                     width: parent.width

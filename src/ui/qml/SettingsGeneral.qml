@@ -117,8 +117,8 @@ Column {
             padding: 5; textSpacing: 2
             title: "Показывать иконку в Dock"
             subtitle: "Отображать приложение в Dock помимо строки меню"
-            checked: settings.showInDock
-            onToggled: (on) => settings.showInDock = on
+            checked: settings.showTaskbarEntry
+            onToggled: (on) => settings.showTaskbarEntry = on
         }
         Divider {}
         PopoverSwitch {

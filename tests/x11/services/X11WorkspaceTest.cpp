@@ -19,7 +19,7 @@ using testing::PollLoop;
 using testing::XvfbSession;
 
 bool isExcludedByDefault(const std::string& id) {
-    const auto& ids = qz::settings::AppSettings::defaultExcludedBundleIDs();
+    const auto& ids = qz::settings::AppSettings::defaultExcludedApps();
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
