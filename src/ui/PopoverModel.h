@@ -35,7 +35,7 @@ struct PopoverFacts {
     bool showSwitchHUD = true;
     bool playSound = false;
     bool doubleShiftEnabled = true;
-    settings::SecondaryHotkey secondaryHotkey = settings::SecondaryHotkey::optionSpace;
+    settings::SecondaryHotkey secondaryHotkey = settings::SecondaryHotkey::altSpace;
     std::int64_t sessionConversions = 0;
     double maxHeight = 768;
 };

@@ -53,7 +53,7 @@ TEST_F(AppSettingsTest, FirstStartHasDefaultsAndWritesNothing) {
     auto settings = open();
     EXPECT_TRUE(settings->autoSwitchEnabled());
     EXPECT_FALSE(settings->launchAtLogin());
-    EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::optionSpace);
+    EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::altSpace);
     EXPECT_EQ(settings->excludedBundleIDs(), AppSettings::defaultExcludedBundleIDs());
     EXPECT_EQ(settings->userExceptions(), AppSettings::defaultSeededExceptions());
     EXPECT_EQ(settings->totalConversions(), 0);
@@ -72,8 +72,8 @@ TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
     const std::string lackingOneKey = R"({"autoSwitchEnabled":false})";
     const std::string wrongCaseHotkey = [] {
         auto text = encodeConfig(PersistedConfig::defaults());
-        const auto at = text.find("\"optionSpace\"");
-        return text.replace(at, 13, "\"OptionSpace\"");
+        const std::string stored = "\"altSpace\"";
+        return text.replace(text.find(stored), stored.size(), "\"AltSpace\"");
     }();
 
     const struct {
@@ -152,9 +152,9 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
         {"autoInstallUpdates", [](AppSettings& s) { s.setAutoInstallUpdates(false); },
          Setting::autoInstallUpdates,
          [](const PersistedConfig& c) { return !c.autoInstallUpdates; }},
-        {"secondaryHotkey", [](AppSettings& s) { s.setSecondaryHotkey(SecondaryHotkey::optionR); },
+        {"secondaryHotkey", [](AppSettings& s) { s.setSecondaryHotkey(SecondaryHotkey::altR); },
          Setting::secondaryHotkey,
-         [](const PersistedConfig& c) { return c.secondaryHotkey == SecondaryHotkey::optionR; }},
+         [](const PersistedConfig& c) { return c.secondaryHotkey == SecondaryHotkey::altR; }},
         {"excludedBundleIDs", [](AppSettings& s) { s.setExcludedBundleIDs({"kitty"}); },
          Setting::excludedBundleIDs,
          [](const PersistedConfig& c) { return c.excludedBundleIDs == Strings{"kitty"}; }},
