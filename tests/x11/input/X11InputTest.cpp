@@ -12,6 +12,7 @@
 #include "platform/x11/X11InputSources.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/X11SyntheticKeyboard.h"
+#include "platform/x11/XKeycodes.h"
 #include "platform/x11/XkbKeyTranslator.h"
 #include "x11/XvfbSession.h"
 #include "x11/input/PollLoop.h"
