@@ -191,11 +191,11 @@ TEST_F(X11InputTest, NewLayoutsOfTheServerReachTheObserverAndTranslator) {
     withTranslator.setChangeObserver([&] {
         ++changes;
         // By the time the observer hears of it, the translator knows the new layouts.
-        EXPECT_EQ(translator.translate("xkb:de", 6, false, 0).text, "y");
+        EXPECT_EQ(translator.translate("xkb:de", KEY_Z, false, 0).text, "y");
     });
     ASSERT_EQ(withTranslator.enabledKeyboardSources().size(), 2u);
-    EXPECT_EQ(translator.translate("xkb:ru", 12, false, 0).text, "й");
-    EXPECT_EQ(translator.translate("xkb:de", 6, false, 0).text, "");
+    EXPECT_EQ(translator.translate("xkb:ru", KEY_Q, false, 0).text, "й");
+    EXPECT_EQ(translator.translate("xkb:de", KEY_Z, false, 0).text, "");
 
     ASSERT_EQ(xvfb.run({"setxkbmap", "-layout", "us,ru,de"}), 0);
     ASSERT_TRUE(waitFor([&] { return withTranslator.enabledKeyboardSources().size() == 3; }));
@@ -207,9 +207,9 @@ TEST_F(X11InputTest, DeadKeysComposeInTheTextOfTheKeyAfter) {
     ASSERT_EQ(xvfb.run({"setxkbmap", "-layout", "de"}), 0);
     startHook();
     ASSERT_TRUE(waitFor([&] { return sources.enabledKeyboardSources().size() == 1; }));
-    constexpr unsigned acute = 21; // the key right of ß
+    constexpr unsigned acute = xKeycode(KEY_EQUAL); // the key right of ß
     typist.tap(acute);
-    typist.tap(26); // e
+    typist.tap(xKeycode(KEY_E));
     ASSERT_TRUE(waitFor([&] { return handler.of(Seen::up, false).size() == 2; }));
     const auto downs = handler.of(Seen::down, false);
     ASSERT_EQ(downs.size(), 2u);
