@@ -59,7 +59,7 @@ Score typeWords(const std::vector<std::string>& words, bool onTheOtherLayout, st
             d.typeKeysOf(intended, std::string(c));
             record(d, timings.letters);
         }
-        d.press(qz::platform::Key::space);
+        d.press(KEY_SPACE);
         record(d, timings.boundaries);
         d.wait(0.2);
         ++score.words;

@@ -133,7 +133,7 @@ bool DesktopProgram::start(std::string& error) {
     desktop_->inputSources().setChangeObserver([this] { layout_->noteExternalLayoutChange(); });
     settings_->onChange = [this](settings::Setting which) {
         if (which == settings::Setting::secondaryHotkey) {
-            engine_->eventTap().syncHotkey();
+            engine_->keyRouter().syncHotkey();
         }
         if (which == settings::Setting::autoSwitchEnabled && statusIcon_) {
             statusIcon_->refresh();

@@ -15,10 +15,11 @@ Engine* sharedEngine = nullptr;
 
 Engine::Engine(EngineServices services)
     : s_(services),
-      eventTap_(*this, services.inputHook, services.settings, services.clock, services.mainQueue) {}
+      keyRouter_(*this, services.inputHook, services.settings, services.clock, services.mainQueue) {
+}
 
 Engine::~Engine() {
-    eventTap_.stop();
+    keyRouter_.stop();
     if (sharedEngine == this) {
         sharedEngine = nullptr;
     }
@@ -34,7 +35,7 @@ void Engine::installShared(Engine* engine) {
 void Engine::start() {
     s_.layout.warmUp();
     s_.replacer.warmUp();
-    const bool ok = eventTap_.start();
+    const bool ok = keyRouter_.start();
     isTapActive_ = ok;
     notify(EngineProperty::isTapActive);
     qzLog(ok ? "engine: EventTap запущен"
@@ -47,13 +48,13 @@ void Engine::start() {
 
 void Engine::watchdogTick() {
     if (isTapActive_) {
-        eventTap_.ensureEnabled();
+        keyRouter_.ensureEnabled();
         return;
     }
     if (!s_.accessibility.isTrusted()) {
         return;
     }
-    if (eventTap_.start()) {
+    if (keyRouter_.start()) {
         isTapActive_ = true;
         notify(EngineProperty::isTapActive);
         statusChanged();
@@ -63,7 +64,7 @@ void Engine::watchdogTick() {
 
 void Engine::stop() {
     watchdogTimer_.cancel();
-    eventTap_.stop();
+    keyRouter_.stop();
     isTapActive_ = false;
     notify(EngineProperty::isTapActive);
     statusChanged();

@@ -3,7 +3,7 @@
 // Turns key presses into conversions: the key intake, the word-boundary
 // correction, manual conversion and the Esc undo. Runs on the main thread.
 
-#include "engine/EventTap.h"
+#include "engine/KeyRouter.h"
 #include "engine/KeystrokeBuffer.h"
 #include "engine/LastConversionRecord.h"
 #include "platform/Accessibility.h"
@@ -95,7 +95,7 @@ class Engine {
     const std::string& frontmostAppName() const { return frontmostAppName_; }
     const std::string& frontmostBundleID() const { return frontmostBundleID_; }
     const KeystrokeBuffer& buffer() const { return buffer_; }
-    EventTap& eventTap() { return eventTap_; }
+    KeyRouter& keyRouter() { return keyRouter_; }
     bool isMuted() const { return muted_; }
     const std::optional<LastConversionRecord>& lastAutoRecord() const { return lastAutoRecord_; }
 
@@ -144,7 +144,7 @@ class Engine {
 
     EngineServices s_;
     KeystrokeBuffer buffer_;
-    EventTap eventTap_;
+    KeyRouter keyRouter_;
     bool isTapActive_ = false;
     bool isPaused_ = false;
     std::optional<LastConversionRecord> lastConversion_;

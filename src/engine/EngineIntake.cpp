@@ -12,8 +12,6 @@
 namespace qz::engine {
 namespace {
 
-namespace Key = platform::Key;
-
 // On X11 the modifier that produces characters is AltGr (ISO Level 3), which is none of
 // these: Alt and Super, like Control, start shortcuts of the window manager and the
 // applications, so a key pressed with them types no text and the word is forgotten.
@@ -21,8 +19,8 @@ constexpr platform::ModifierFlags kResetModifiers =
     platform::Modifier::super | platform::Modifier::control | platform::Modifier::alt;
 
 constexpr std::array<platform::KeyCode, 10> kCaretJumpKeys = {
-    Key::left, Key::right,  Key::down,     Key::up,     Key::home,
-    Key::end,  Key::pageUp, Key::pageDown, Key::escape, Key::forwardDelete};
+    KEY_LEFT, KEY_RIGHT,  KEY_DOWN,     KEY_UP,  KEY_HOME,
+    KEY_END,  KEY_PAGEUP, KEY_PAGEDOWN, KEY_ESC, KEY_DELETE};
 
 bool isCaretJump(platform::KeyCode keyCode) {
     for (const auto k : kCaretJumpKeys) {
@@ -35,7 +33,7 @@ bool isCaretJump(platform::KeyCode keyCode) {
 
 // Esc and Delete leave the caret where it is.
 bool movesCaret(platform::KeyCode keyCode) {
-    return isCaretJump(keyCode) && keyCode != Key::escape && keyCode != Key::forwardDelete;
+    return isCaretJump(keyCode) && keyCode != KEY_ESC && keyCode != KEY_DELETE;
 }
 
 bool typedOnOldLayout(const std::string& chars, bool toCyrillic) {
@@ -44,12 +42,12 @@ bool typedOnOldLayout(const std::string& chars, bool toCyrillic) {
 
 const char* boundaryCharacter(platform::KeyCode keyCode) {
     switch (keyCode) {
-    case Key::returnKey:
-    case Key::keypadEnter:
+    case KEY_ENTER:
+    case KEY_KPENTER:
         return "\n";
-    case Key::tab:
+    case KEY_TAB:
         return "\t";
-    case Key::space:
+    case KEY_SPACE:
         return " ";
     default:
         return nullptr;
@@ -73,10 +71,10 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
     }
     const char* boundary = boundaryCharacter(keyCode);
     const bool typesText =
-        (flags & kResetModifiers) == 0 && !isCaretJump(keyCode) && keyCode != Key::deleteBackward &&
+        (flags & kResetModifiers) == 0 && !isCaretJump(keyCode) && keyCode != KEY_BACKSPACE &&
         (boundary != nullptr || (!chars.empty() && !text::hasControlCharacter(chars)));
     // Typed before the replacement started: it is moved behind the new word, in order.
-    if (typesText && keyCode != Key::returnKey && keyCode != Key::keypadEnter) {
+    if (typesText && keyCode != KEY_ENTER && keyCode != KEY_KPENTER) {
         // Letters that got through before the layout switched are read on the new layout,
         // as the keys held during a replacement are.
         const std::string ahead = boundary != nullptr ? std::string(boundary)
@@ -94,7 +92,7 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
     }
     if (!replacementDone_) {
         // A Backspace typed before the replacement started is taken back behind it.
-        if (keyCode == Key::deleteBackward && (flags & kResetModifiers) == 0 &&
+        if (keyCode == KEY_BACKSPACE && (flags & kResetModifiers) == 0 &&
             s_.replacer.noteErasedAhead()) {
             buffer_.backspace();
             return;
@@ -107,7 +105,7 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
     }
     // Input that could not be held (remote desktops, on-screen keyboards) while the
     // replacement was being typed: where it landed is unknown, so it is left as typed.
-    if (!replacementDone_ && (typesText || keyCode == Key::deleteBackward)) {
+    if (!replacementDone_ && (typesText || keyCode == KEY_BACKSPACE)) {
         qzLog("auto: клавиша пришла во время замены, текст оставлен как набран");
     }
     // After the replacement was typed completely, keys reach the application behind it:
@@ -125,7 +123,7 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
         wordStartMissed_ = false;
         return;
     }
-    if (typesText || keyCode == Key::deleteBackward) {
+    if (typesText || keyCode == KEY_BACKSPACE) {
         buffer_.clear();
         wordStartMissed_ = true;
     }
@@ -149,7 +147,7 @@ bool Engine::handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
         wordStartMissed_ = false;
         return false;
     }
-    if (keyCode == Key::escape && s_.settings.escUndoEnabled() && lastAutoRecord_ &&
+    if (keyCode == KEY_ESC && s_.settings.escUndoEnabled() && lastAutoRecord_ &&
         now - lastAutoRecord_->timestamp <= undoWindow) {
         const LastConversionRecord record = *lastAutoRecord_;
         const UndoOrigin origin = lastAutoOrigin_;
@@ -165,7 +163,7 @@ bool Engine::handleKeyDown(const std::string& chars, platform::KeyCode keyCode,
         wordStartMissed_ = false;
         return false;
     }
-    if (keyCode == Key::deleteBackward) {
+    if (keyCode == KEY_BACKSPACE) {
         buffer_.backspace();
         return false;
     }

@@ -38,12 +38,11 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
     }
     const bool toCyrillic = correction->toCyrillic;
     const std::string& converted = correction->converted;
-    const bool isReturn =
-        keyCode == platform::Key::keypadEnter || keyCode == platform::Key::returnKey;
+    const bool isReturn = keyCode == KEY_KPENTER || keyCode == KEY_ENTER;
     // Return and Tab are dropped and pressed after the new word, with their modifiers: a
     // line break never comes before the word, and a Tab that moves the focus leaves the
     // Backspaces in this field.
-    const bool pressedAfter = isReturn || keyCode == platform::Key::tab;
+    const bool pressedAfter = isReturn || keyCode == KEY_TAB;
     std::string text = pressedAfter ? converted : converted + boundary;
     int deleteCount = static_cast<int>(text::graphemeCount(word));
 
@@ -54,7 +53,7 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
 
     LastConversionRecord record{word, converted, pressedAfter ? "" : boundary, toCyrillic,
                                 s_.clock.now()};
-    if (keyCode == platform::Key::tab) {
+    if (keyCode == KEY_TAB) {
         clearUndoRecord(); // the focus may have moved on: Esc must not erase there
     } else {
         setUndoRecord(record, {.endedWithReturn = isReturn});

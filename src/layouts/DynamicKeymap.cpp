@@ -11,8 +11,6 @@
 namespace qz::layouts {
 namespace {
 
-constexpr platform::KeyCode lastKeyCode = 50;
-
 bool isCyrillic(std::string_view c) {
     const auto parts = scalars(c);
     if (parts.empty()) {
@@ -95,8 +93,7 @@ std::string DynamicKeymap::keyText(const std::string& sourceId, platform::KeyCod
     return translator_.translate(sourceId, keyCode, shift, first.deadKeyState).text;
 }
 
-void DynamicKeymap::rebuild(const std::string& preferLat, const std::string& preferCyr,
-                            std::optional<std::uint32_t> keyboardType) {
+void DynamicKeymap::rebuild(const std::string& preferLat, const std::string& preferCyr) {
     const auto sources = sources_.enabledKeyboardSources();
     if (sources.empty()) {
         return;
@@ -107,7 +104,7 @@ void DynamicKeymap::rebuild(const std::string& preferLat, const std::string& pre
         if (!source.selectCapable || !source.hasKeyLayout) {
             continue;
         }
-        const std::string a = keyText(source.id, 0, false);
+        const std::string a = keyText(source.id, KEY_A, false);
         if (a.empty()) {
             continue;
         }
@@ -123,8 +120,7 @@ void DynamicKeymap::rebuild(const std::string& preferLat, const std::string& pre
     if (!latinId || !cyrillicId) {
         return;
     }
-    auto [toRu, toEn] =
-        buildTables(*latinId, *cyrillicId, keyboardType.value_or(translator_.keyboardType()));
+    auto [toRu, toEn] = buildTables(*latinId, *cyrillicId);
     if (toRu.empty()) {
         return;
     }
@@ -143,25 +139,18 @@ void DynamicKeymap::rebuild(const std::string& preferLat, const std::string& pre
 }
 
 std::pair<detection::CharMap, detection::CharMap>
-DynamicKeymap::buildTables(const std::string& latinId, const std::string& cyrillicId,
-                           std::uint32_t keyboardType) {
-    const auto physical = translator_.physicalKeyboard(keyboardType);
-    const bool ansiOrJis =
-        physical == platform::PhysicalKeyboard::ansi || physical == platform::PhysicalKeyboard::jis;
+DynamicKeymap::buildTables(const std::string& latinId, const std::string& cyrillicId) {
+    const bool hasKey102nd = translator_.hasKey102nd();
     detection::CharMap toRu;
     detection::CharMap toEn;
     std::optional<platform::KeyCode> yoKey;
     // The main block first: a character it shares with the ISO key ("<" on US) is typed
     // on the main block, so that key's reading wins. Only ISO keyboards have the extra
     // key; elsewhere its table entry is a phantom.
-    std::vector<platform::KeyCode> keys;
-    for (platform::KeyCode key = 0; key <= lastKeyCode; ++key) {
-        if (key != platform::Key::isoExtra) {
-            keys.push_back(key);
-        }
-    }
-    if (!ansiOrJis) {
-        keys.push_back(platform::Key::isoExtra);
+    std::vector<platform::KeyCode> keys(platform::characterKeys.begin(),
+                                        platform::characterKeys.end());
+    if (hasKey102nd) {
+        keys.push_back(KEY_102ND);
     }
     for (const platform::KeyCode key : keys) {
         for (const bool shift : {false, true}) {
@@ -178,8 +167,8 @@ DynamicKeymap::buildTables(const std::string& latinId, const std::string& cyrill
     }
     // Some Cyrillic layouts put capital Ё only on the ISO key; on keyboards without
     // it, Shift on the ё key stands for Ё.
-    if (ansiOrJis && !toEn.contains("Ё") && yoKey) {
-        const auto iso = translator_.translate(cyrillicId, platform::Key::isoExtra, true, 0);
+    if (!hasKey102nd && !toEn.contains("Ё") && yoKey) {
+        const auto iso = translator_.translate(cyrillicId, KEY_102ND, true, 0);
         if (iso.text == "Ё") {
             const std::string l = keyText(latinId, *yoKey, true);
             if (isOneCharacter(l) && l != "Ё") {

@@ -8,7 +8,6 @@
 #include "platform/InputSources.h"
 #include "platform/KeyTranslator.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,15 +21,12 @@ class DynamicKeymap {
     ~DynamicKeymap(); // uninstalls the live-table provider it installed
 
     // Rebuilds from the enabled layouts, preferring these identifiers; keeps the
-    // previous tables when no Latin/Cyrillic pair is found. keyboardType defaults to the
-    // translator's current one.
-    void rebuild(const std::string& preferLat, const std::string& preferCyr,
-                 std::optional<std::uint32_t> keyboardType = std::nullopt);
+    // previous tables when no Latin/Cyrillic pair is found.
+    void rebuild(const std::string& preferLat, const std::string& preferCyr);
 
     // (enToRu, ruToEn) for one Latin and one Cyrillic layout.
     std::pair<detection::CharMap, detection::CharMap> buildTables(const std::string& latinId,
-                                                                  const std::string& cyrillicId,
-                                                                  std::uint32_t keyboardType);
+                                                                  const std::string& cyrillicId);
 
     bool isReady() const;
     const detection::CharMap& enToRu() const;

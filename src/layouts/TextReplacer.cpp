@@ -40,8 +40,7 @@ void TextReplacer::warmUp() {
 void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
                            Completion completion) {
     replace(deleteCount, std::move(text),
-            thenReturn ? std::optional<TrailingKey>(TrailingKey{platform::Key::returnKey, 0})
-                       : std::nullopt,
+            thenReturn ? std::optional<TrailingKey>(TrailingKey{KEY_ENTER, 0}) : std::nullopt,
             std::move(completion));
 }
 
@@ -49,7 +48,7 @@ void TextReplacer::replace(int deleteCount, std::string text, std::optional<Trai
                            Completion completion, Completion cancelled) {
     // An own field is edited directly, without key events, so its Return arrives as a
     // line break at the end of the inserted text.
-    const std::string trailingText = !then ? "" : then->keyCode == platform::Key::tab ? "\t" : "\n";
+    const std::string trailingText = !then ? "" : then->keyCode == KEY_TAB ? "\t" : "\n";
     if (replaceInOwnField(deleteCount, text + trailingText)) {
         complete(std::move(completion));
         return;
@@ -214,18 +213,14 @@ void TextReplacer::replaceSelection(std::string text, WriteBack writeBack, Compl
 
 void TextReplacer::eraseBackward(int count) {
     for (int i = 0; i < count; ++i) {
-        s_.keyboard.postKey(platform::Key::deleteBackward, true, 0);
-        s_.keyboard.postKey(platform::Key::deleteBackward, false, 0);
+        s_.keyboard.postKey(KEY_BACKSPACE, true, 0);
+        s_.keyboard.postKey(KEY_BACKSPACE, false, 0);
     }
 }
 
 void TextReplacer::typeUnicode(const std::string& text) {
-    // A run ends one unit short rather than split a surrogate pair: half a pair
-    // is no character and applications drop or mangle it.
-    for (const auto run : utf16Runs(text, maxUnitsPerTextEvent)) {
-        const std::string piece(run);
-        s_.keyboard.postText(piece, true);
-        s_.keyboard.postText(piece, false);
+    if (!text.empty()) {
+        s_.keyboard.postText(text);
     }
 }
 

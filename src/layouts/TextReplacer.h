@@ -48,7 +48,6 @@ class TextReplacer {
 
     using SelectionHandler = std::function<void(std::optional<platform::SelectionRead>)>;
 
-    static constexpr int maxUnitsPerTextEvent = 12;
     static constexpr std::size_t maxSelectionCharacters = 2000;
     // Applications whose selection write-back is unreliable: their replacement is typed.
     // Matched without regard to case: on Linux these report names such as "Firefox".

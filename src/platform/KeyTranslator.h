@@ -7,8 +7,6 @@
 
 namespace qz::platform {
 
-enum class PhysicalKeyboard { ansi, iso, jis };
-
 struct TranslatedKey {
     std::string text; // empty for a dead key
     std::uint32_t deadKeyState = 0;
@@ -22,10 +20,9 @@ class KeyTranslator {
     // the layout or key is unknown.
     virtual TranslatedKey translate(const std::string& sourceId, KeyCode keyCode, bool shift,
                                     std::uint32_t deadKeyState) = 0;
-    // The hardware keyboard type number.
-    virtual std::uint32_t keyboardType() = 0;
-    // The physical type of that keyboard; iso when unknown.
-    virtual PhysicalKeyboard physicalKeyboard(std::uint32_t keyboardType) = 0;
+    // Whether the keyboard has KEY_102ND, the key left of Z of ISO keyboards; true when
+    // unknown.
+    virtual bool hasKey102nd() = 0;
 };
 
 } // namespace qz::platform

@@ -17,8 +17,8 @@ class SyntheticKeyboard {
     virtual void endJob() = 0;
     // One key down or up with exactly these modifiers; an event that cannot be made is skipped.
     virtual void postKey(KeyCode keyCode, bool down, ModifierFlags flags) = 0;
-    // One text-carrying key event (a run of at most 12 UTF-16 units, as UTF-8).
-    virtual void postText(const std::string& run, bool down) = 0;
+    // Types this text (UTF-8), character by character.
+    virtual void postText(const std::string& text) = 0;
 };
 
 } // namespace qz::platform

@@ -21,7 +21,7 @@ struct PersistedConfig {
     bool escUndoEnabled = true;
     bool autoCheckUpdates = true;
     bool autoInstallUpdates = true;
-    SecondaryHotkey secondaryHotkey = SecondaryHotkey::optionSpace;
+    SecondaryHotkey secondaryHotkey = SecondaryHotkey::altSpace;
     std::vector<std::string> excludedApps; // the defaults are filled by defaults()
     std::vector<std::string> userExceptions;
     std::string lastLayoutCyr;

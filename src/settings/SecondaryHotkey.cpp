@@ -4,12 +4,12 @@ namespace qz::settings {
 
 std::string_view rawValue(SecondaryHotkey hotkey) {
     switch (hotkey) {
-    case SecondaryHotkey::optionSpace:
-        return "optionSpace";
+    case SecondaryHotkey::altSpace:
+        return "altSpace";
     case SecondaryHotkey::ctrlShiftL:
         return "ctrlShiftL";
-    case SecondaryHotkey::optionR:
-        return "optionR";
+    case SecondaryHotkey::altR:
+        return "altR";
     case SecondaryHotkey::disabled:
         return "disabled";
     }
@@ -22,17 +22,24 @@ std::optional<SecondaryHotkey> secondaryHotkeyFromRaw(std::string_view raw) {
             return hotkey;
         }
     }
+    // Settings files written by earlier versions name the Alt combinations so.
+    if (raw == "optionSpace") {
+        return SecondaryHotkey::altSpace;
+    }
+    if (raw == "optionR") {
+        return SecondaryHotkey::altR;
+    }
     return std::nullopt;
 }
 
 std::string_view title(SecondaryHotkey hotkey) {
     switch (hotkey) {
-    case SecondaryHotkey::optionSpace:
-        return "\u2325 Space";
+    case SecondaryHotkey::altSpace:
+        return "Alt+Space";
     case SecondaryHotkey::ctrlShiftL:
-        return "\u2303\u21E7 L";
-    case SecondaryHotkey::optionR:
-        return "\u2325 R";
+        return "Ctrl+Shift+L";
+    case SecondaryHotkey::altR:
+        return "Alt+R";
     case SecondaryHotkey::disabled:
         return "Выключен";
     }

@@ -8,17 +8,17 @@
 namespace qz::settings {
 
 // The extra key combination for manual conversion.
-enum class SecondaryHotkey { optionSpace, ctrlShiftL, optionR, disabled };
+enum class SecondaryHotkey { altSpace, ctrlShiftL, altR, disabled };
 
 constexpr std::array<SecondaryHotkey, 4> allSecondaryHotkeys = {
-    SecondaryHotkey::optionSpace, SecondaryHotkey::ctrlShiftL, SecondaryHotkey::optionR,
+    SecondaryHotkey::altSpace, SecondaryHotkey::ctrlShiftL, SecondaryHotkey::altR,
     SecondaryHotkey::disabled};
 
-// "optionSpace", "ctrlShiftL", "optionR", "disabled": the stored form and id.
+// "altSpace", "ctrlShiftL", "altR", "disabled": the stored form and id.
 std::string_view rawValue(SecondaryHotkey hotkey);
-// Exact, case-sensitive match of the raw values.
+// Exact, case-sensitive match of the raw values, and of those earlier versions stored.
 std::optional<SecondaryHotkey> secondaryHotkeyFromRaw(std::string_view raw);
-// "⌥ Space", "⌃⇧ L", "⌥ R", "Выключен".
+// "Alt+Space", "Ctrl+Shift+L", "Alt+R", "Выключен".
 std::string_view title(SecondaryHotkey hotkey);
 
 } // namespace qz::settings

@@ -8,8 +8,6 @@
 namespace qz::testing {
 namespace {
 
-namespace Key = platform::Key;
-
 TEST(Engine, IdleTimeIsLargeBeforeAnyKeyAndCountsFromTheLastOne) {
     FakeDesktop d;
     d.start();
@@ -52,9 +50,9 @@ TEST(Engine, KeyWithoutTextOrWithControlCharactersIsNotBuffered) {
     FakeDesktop d;
     d.start();
     d.type("ab");
-    d.hook.keyDown({Key::a, 0, "", false});        // the first press of a dead key
-    d.hook.keyDown({Key::c, 0, "\x7f", false});    // a control character
-    d.hook.keyDown({Key::c, 0, "\u200bx", false}); // a format character
+    d.hook.keyDown({KEY_A, 0, "", false});        // the first press of a dead key
+    d.hook.keyDown({KEY_C, 0, "\x7f", false});    // a control character
+    d.hook.keyDown({KEY_C, 0, "\u200bx", false}); // a format character
     EXPECT_EQ(d.engine().buffer().currentWord(), "ab");
 }
 
@@ -62,7 +60,7 @@ TEST(Engine, ConversionIsPublishedAndCountedAfterTheKeyIsHandled) {
     FakeDesktop d;
     d.start();
     d.type("ghbdtn");
-    EXPECT_FALSE(d.hook.keyDown({Key::space, 0, " ", false}));
+    EXPECT_FALSE(d.hook.keyDown({KEY_SPACE, 0, " ", false}));
     // Handled, but not yet published: that happens on the main queue afterwards.
     EXPECT_FALSE(d.engine().lastConversion().has_value());
     ASSERT_TRUE(d.engine().lastAutoRecord().has_value());
@@ -81,7 +79,7 @@ TEST(Engine, EscIsClaimedOnlyWhileAnUndoIsPossible) {
     d.start();
     EXPECT_FALSE(d.hook.escapeConsumable);
     d.type("ghbdtn");
-    d.press(Key::space);
+    d.press(KEY_SPACE);
     EXPECT_TRUE(d.hook.escapeConsumable);
     d.wait(3.5);
     EXPECT_FALSE(d.hook.escapeConsumable);

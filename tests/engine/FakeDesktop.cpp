@@ -8,7 +8,6 @@
 namespace qz::testing {
 namespace {
 
-namespace Key = platform::Key;
 using platform::Modifier::alt;
 using platform::Modifier::control;
 using platform::Modifier::shift;
@@ -84,7 +83,7 @@ bool FakeDesktop::press(platform::KeyCode key, platform::ModifierFlags modifiers
 bool FakeDesktop::deliver(platform::KeyCode key, platform::ModifierFlags modifiers) {
     const bool shifted = (modifiers & shift) != 0;
     if (shifted) {
-        hook.modifiersChanged({Key::leftShift, modifiers, false});
+        hook.modifiersChanged({KEY_LEFTSHIFT, modifiers, false});
     }
     const auto translated = translator.translate(activeLayout(), key, shifted, 0);
     const platform::KeyEvent event{key, modifiers, translated.text, false};
@@ -105,7 +104,7 @@ bool FakeDesktop::deliver(platform::KeyCode key, platform::ModifierFlags modifie
     }
     hook.keyUp(event);
     if (shifted) {
-        hook.modifiersChanged({Key::leftShift, modifiers & ~shift, false});
+        hook.modifiersChanged({KEY_LEFTSHIFT, modifiers & ~shift, false});
     }
     return dropped;
 }
@@ -118,17 +117,17 @@ void FakeDesktop::showOnScreen(platform::KeyCode key, platform::ModifierFlags mo
         return;
     }
     switch (key) {
-    case Key::deleteBackward:
+    case KEY_BACKSPACE:
         field.backspace();
         return;
-    case Key::returnKey:
-    case Key::keypadEnter:
+    case KEY_ENTER:
+    case KEY_KPENTER:
         field.type("\n");
         return;
-    case Key::tab:
+    case KEY_TAB:
         field.type("\t");
         return;
-    case Key::space:
+    case KEY_SPACE:
         field.type(" ");
         return;
     default:
@@ -144,13 +143,13 @@ void FakeDesktop::showOnScreen(platform::KeyCode key, platform::ModifierFlags mo
 std::optional<FakeDesktop::KeyStroke> FakeDesktop::keyFor(const std::string& layoutId,
                                                           const std::string& character) const {
     if (character == " ") {
-        return KeyStroke{Key::space, false};
+        return KeyStroke{KEY_SPACE, false};
     }
     if (character == "\t") {
-        return KeyStroke{Key::tab, false};
+        return KeyStroke{KEY_TAB, false};
     }
     if (character == "\n") {
-        return KeyStroke{Key::returnKey, false};
+        return KeyStroke{KEY_ENTER, false};
     }
     const auto layout = translator.layouts.find(layoutId);
     if (layout == translator.layouts.end()) {

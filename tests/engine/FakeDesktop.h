@@ -52,7 +52,7 @@ class FakeDesktop {
     // Presses the keys that type this text on the given layout, whatever layout is active.
     void typeKeysOf(const std::string& layoutId, const std::string& text);
     // A Shift press and release with nothing in between.
-    void tapShift(platform::KeyCode shiftKey = platform::Key::leftShift);
+    void tapShift(platform::KeyCode shiftKey = KEY_LEFTSHIFT);
     void click();
     void wait(double seconds) { time.advance(seconds); }
 

@@ -16,7 +16,6 @@ namespace qz::testing {
 namespace {
 
 namespace fs = std::filesystem;
-namespace Key = platform::Key;
 
 std::vector<fs::path> scenarioFiles() {
     std::vector<fs::path> files;
@@ -72,24 +71,12 @@ double duration(const std::string& text) {
 
 const std::map<std::string, platform::KeyCode>& namedKeys() {
     static const std::map<std::string, platform::KeyCode> keys = {
-        {"space", Key::space},
-        {"tab", Key::tab},
-        {"return", Key::returnKey},
-        {"enter", Key::keypadEnter},
-        {"esc", Key::escape},
-        {"backspace", Key::deleteBackward},
-        {"left", Key::left},
-        {"right", Key::right},
-        {"up", Key::up},
-        {"down", Key::down},
-        {"home", Key::home},
-        {"end", Key::end},
-        {"delete", Key::forwardDelete},
-        {"a", Key::a},
-        {"c", Key::c},
-        {"l", Key::l},
-        {"r", Key::r},
-        {"v", 9}};
+        {"space", KEY_SPACE},   {"tab", KEY_TAB},     {"return", KEY_ENTER},
+        {"enter", KEY_KPENTER}, {"esc", KEY_ESC},     {"backspace", KEY_BACKSPACE},
+        {"left", KEY_LEFT},     {"right", KEY_RIGHT}, {"up", KEY_UP},
+        {"down", KEY_DOWN},     {"home", KEY_HOME},   {"end", KEY_END},
+        {"delete", KEY_DELETE}, {"a", KEY_A},         {"c", KEY_C},
+        {"l", KEY_L},           {"r", KEY_R},         {"v", 9}};
     return keys;
 }
 
@@ -259,7 +246,7 @@ class Scenario {
             const auto [key, mods] = parseChord(rest);
             d.press(key, mods);
         } else if (command == "shift-tap") {
-            d.tapShift(rest == "right" ? Key::rightShift : Key::leftShift);
+            d.tapShift(rest == "right" ? KEY_RIGHTSHIFT : KEY_LEFTSHIFT);
         } else if (command == "held-key") {
             // The key repeats in the application: it gets these characters more.
             d.field.type(unescape(rest));
@@ -276,7 +263,7 @@ class Scenario {
         } else if (command == "set") {
             applySetting(d.settings(), rest);
             // As the settings window does: a new hotkey is claimed at once.
-            d.engine().eventTap().syncHotkey();
+            d.engine().keyRouter().syncHotkey();
         } else if (command == "selection-readers") {
             // Which ways of reading the selection work: all, primary, accessibility, none.
             d.clipboard.focusedSelectionReadable = rest == "all" || rest == "primary";
@@ -378,7 +365,7 @@ class Scenario {
         } else if (command == "copy-presses") {
             // Synthetic presses of the C key (a copy shortcut).
             expect("copy-presses " + rest,
-                   "copy-presses " + std::to_string(d.keyboard.keyDowns(Key::c)));
+                   "copy-presses " + std::to_string(d.keyboard.keyDowns(KEY_C)));
         } else if (command == "sound") {
             expect("sound " + rest, "sound " + std::to_string(d.sound.played.size()));
         } else {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What each key of the fake desktop types, per layout: tables keyed by the
-// engine's key codes (0..50), with dead keys that compose on the next press.
+// What each key of the fake desktop types, per layout: tables keyed by evdev
+// codes, with dead keys that compose on the next press.
 
 #include "platform/KeyTranslator.h"
 
@@ -32,29 +32,21 @@ class FakeKeyTranslator : public platform::KeyTranslator {
 
     platform::TranslatedKey translate(const std::string& sourceId, platform::KeyCode keyCode,
                                       bool shift, std::uint32_t deadKeyState) override;
-    std::uint32_t keyboardType() override { return keyboardType_; }
-    platform::PhysicalKeyboard physicalKeyboard(std::uint32_t keyboardType) override;
+    bool hasKey102nd() override { return key102nd; }
 
-    // The attached keyboard becomes one of this kind.
-    void setPhysicalKeyboard(platform::PhysicalKeyboard kind);
-    // Plugs in another keyboard: its type number and kind.
-    void setKeyboard(std::uint32_t type, platform::PhysicalKeyboard kind);
+    // Whether the attached keyboard has the ISO key; the default one is ANSI.
+    bool key102nd = false;
 
     // Editable: tests tweak single keys or add layouts of their own.
     std::map<std::string, FakeLayout> layouts;
     int translateCalls = 0;
 
-    static FakeLayout us();         // "xkb:us", key 10 types < and > (ISO)
-    static FakeLayout ru();         // "xkb:ru", JCUKEN; key 10 types / and | (ISO)
+    static FakeLayout us();         // "xkb:us", KEY_102ND types < and >
+    static FakeLayout ru();         // "xkb:ru", JCUKEN; KEY_102ND types / and |
     static FakeLayout ruPhonetic(); // "xkb:ru(phonetic)": A→а, S→с, Q→я, W→ш ...
-    static FakeLayout de();         // "xkb:de", QWERTZ; dead ^ on key 50, dead ´ ` on key 24
-    static FakeLayout gr();         // "xkb:gr", key 0 → α; dead tonos on key 41
+    static FakeLayout de();         // "xkb:de", QWERTZ; dead ^ on KEY_GRAVE, dead ´ ` on KEY_EQUAL
+    static FakeLayout gr();         // "xkb:gr", KEY_A → α; dead tonos on KEY_SEMICOLON
     static FakeLayout ua();         // "xkb:ua", Cyrillic with і ї є ґ
-
-  private:
-    std::uint32_t keyboardType_ = 0;
-    std::map<std::uint32_t, platform::PhysicalKeyboard> kinds_{
-        {0, platform::PhysicalKeyboard::ansi}};
 };
 
 } // namespace qz::fakes

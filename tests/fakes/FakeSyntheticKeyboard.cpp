@@ -18,8 +18,8 @@ void FakeSyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
     record(PostedEvent::key(keyCode, down, flags));
 }
 
-void FakeSyntheticKeyboard::postText(const std::string& run, bool down) {
-    record(PostedEvent::textRun(run, down));
+void FakeSyntheticKeyboard::postText(const std::string& text) {
+    record(PostedEvent::typed(text));
 }
 
 void FakeSyntheticKeyboard::record(PostedEvent event) {
@@ -42,7 +42,7 @@ void FakeSyntheticKeyboard::apply(const PostedEvent& event) {
         field_->type(event.text);
         return;
     }
-    if (event.keyCode == platform::Key::c && (event.flags & platform::Modifier::super) != 0) {
+    if (event.keyCode == KEY_C && (event.flags & platform::Modifier::control) != 0) {
         // Copy: only a selection reaches the clipboard, as in real applications.
         if (clipboard_ != nullptr && field_->hasSelection()) {
             clipboard_->setPlainText(field_->selectedText());
@@ -52,24 +52,23 @@ void FakeSyntheticKeyboard::apply(const PostedEvent& event) {
     if ((event.flags & editingModifiers) != 0) {
         return;
     }
-    if (event.keyCode == platform::Key::deleteBackward) {
+    if (event.keyCode == KEY_BACKSPACE) {
         field_->backspace();
-    } else if (event.keyCode == platform::Key::returnKey ||
-               event.keyCode == platform::Key::keypadEnter) {
+    } else if (event.keyCode == KEY_ENTER || event.keyCode == KEY_KPENTER) {
         field_->type("\n");
-    } else if (event.keyCode == platform::Key::tab) {
+    } else if (event.keyCode == KEY_TAB) {
         field_->type("\t");
     }
 }
 
-std::vector<std::string> FakeSyntheticKeyboard::typedRuns() const {
-    std::vector<std::string> runs;
+std::vector<std::string> FakeSyntheticKeyboard::typedTexts() const {
+    std::vector<std::string> texts;
     for (const auto& e : events) {
-        if (e.kind == PostedEvent::Kind::text && e.down) {
-            runs.push_back(e.text);
+        if (e.kind == PostedEvent::Kind::text) {
+            texts.push_back(e.text);
         }
     }
-    return runs;
+    return texts;
 }
 
 int FakeSyntheticKeyboard::keyDowns(platform::KeyCode keyCode) const {

@@ -17,17 +17,17 @@ namespace qz::fakes {
 struct PostedEvent {
     enum class Kind { key, text };
     Kind kind = Kind::key;
-    platform::KeyCode keyCode = 0; // key events only
-    bool down = true;
-    platform::ModifierFlags flags = 0; // key events only; text events carry none
+    platform::KeyCode keyCode = 0;     // key events only
+    bool down = true;                  // key events only
+    platform::ModifierFlags flags = 0; // key events only
     std::string text;                  // text events only
     double time = 0;                   // clock time of posting, when a clock is attached
 
     static PostedEvent key(platform::KeyCode code, bool down, platform::ModifierFlags flags = 0) {
         return {Kind::key, code, down, flags, {}, 0};
     }
-    static PostedEvent textRun(std::string run, bool down) {
-        return {Kind::text, 0, down, 0, std::move(run), 0};
+    static PostedEvent typed(std::string text) {
+        return {Kind::text, 0, true, 0, std::move(text), 0};
     }
     // Equal apart from the time.
     bool operator==(const PostedEvent& o) const {
@@ -48,10 +48,10 @@ class FakeSyntheticKeyboard : public platform::SyntheticKeyboard {
     bool beginJob() override;
     void endJob() override { ++jobsEnded; }
     void postKey(platform::KeyCode keyCode, bool down, platform::ModifierFlags flags) override;
-    void postText(const std::string& run, bool down) override;
+    void postText(const std::string& text) override;
 
-    // The text runs of the key-down events, in order.
-    std::vector<std::string> typedRuns() const;
+    // The texts posted, in order.
+    std::vector<std::string> typedTexts() const;
     // How many key-down events of this key were posted.
     int keyDowns(platform::KeyCode keyCode) const;
     void clear() { events.clear(); }

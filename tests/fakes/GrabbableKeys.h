@@ -13,19 +13,18 @@
 namespace qz::fakes {
 
 inline bool hookCanDrop(const FakeInputHook& hook, const platform::KeyEvent& event) {
-    namespace Key = platform::Key;
     constexpr platform::ModifierFlags shortcutModifiers =
         platform::Modifier::control | platform::Modifier::alt | platform::Modifier::super;
     const bool plain = (event.flags & shortcutModifiers) == 0;
     switch (event.keyCode) {
-    case Key::returnKey:
-    case Key::keypadEnter:
-    case Key::tab:
+    case KEY_ENTER:
+    case KEY_KPENTER:
+    case KEY_TAB:
         if (plain) {
             return true;
         }
         break;
-    case Key::escape:
+    case KEY_ESC:
         if (plain && hook.escapeConsumable) {
             return true;
         }

@@ -15,7 +15,7 @@ TEST(KeyStorm, LeavesNoXErrorsInTheLog) {
         R"({"autoSwitchEnabled":true,"showSwitchHUD":true,"playSound":false,"showInDock":false,)"
         R"("launchAtLogin":false,"doubleShiftEnabled":true,"escUndoEnabled":true,)"
         R"("autoCheckUpdates":false,"autoInstallUpdates":false,"secondaryHotkey":"ctrlShiftL",)"
-        R"("excludedBundleIDs":[],"userExceptions":[],"lastLayoutCyr":"","lastLayoutLat":"",)"
+        R"("excludedApps":[],"userExceptions":[],"lastLayoutCyr":"","lastLayoutLat":"",)"
         R"("totalConversions":0})");
     ASSERT_TRUE(session.ok()) << session.error();
     // A terminal takes every key, Return and Tab included, and stays open.

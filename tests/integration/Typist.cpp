@@ -1,38 +1,39 @@
 #include "integration/Typist.h"
 
+#include "platform/x11/XKeycodes.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <string_view>
 #include <thread>
 
 namespace qz::testing {
 namespace {
 
-// US key positions as evdev codes (X keycode = evdev + 8) and whether Shift is needed.
+// US key positions as X keycodes and whether Shift is needed.
 struct Position {
-    unsigned evdev;
+    unsigned keycode;
     bool shift;
 };
 
 const std::map<char, Position>& usPositions() {
     static const std::map<char, Position> positions = [] {
+        // What the main block's character keys type on a US keyboard, in their order.
+        constexpr std::string_view plain = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./";
+        constexpr std::string_view shifted = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>?";
+        static_assert(plain.size() == platform::characterKeys.size());
+        static_assert(shifted.size() == platform::characterKeys.size());
         std::map<char, Position> p;
-        const char* rows[] = {"`1234567890-=", "qwertyuiop[]\\", "asdfghjkl;'", "zxcvbnm,./"};
-        const char* shifted[] = {"~!@#$%^&*()_+", "QWERTYUIOP{}|", "ASDFGHJKL:\"", "ZXCVBNM<>?"};
-        const unsigned starts[] = {41, 16, 30, 44};
-        for (int r = 0; r < 4; ++r) {
-            for (unsigned i = 0; rows[r][i] != '\0'; ++i) {
-                // The number row starts with the grave key (41), then 2..13.
-                const unsigned code = r == 0 ? (i == 0 ? 41u : 1u + i) : starts[r] + i;
-                const unsigned fixed = (r == 1 && i == 12) ? 43u : code; // backslash
-                p[rows[r][i]] = {fixed, false};
-                p[shifted[r][i]] = {fixed, true};
-            }
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            const unsigned keycode = platform::x11::xKeycode(platform::characterKeys[i]);
+            p[plain[i]] = {keycode, false};
+            p[shifted[i]] = {keycode, true};
         }
-        p[' '] = {57, false};
+        p[' '] = {platform::x11::xKeycode(KEY_SPACE), false};
         return p;
     }();
     return positions;
@@ -42,7 +43,7 @@ void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-constexpr unsigned kShiftKeycode = 42 + 8; // left Shift
+constexpr unsigned kShiftKeycode = platform::x11::xKeycode(KEY_LEFTSHIFT);
 
 } // namespace
 
@@ -60,7 +61,7 @@ std::vector<TimedKey> typingSchedule(const std::string& usKeys, double keysPerSe
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const double at = static_cast<double>(i) * interval;
-        const unsigned code = keys[i].evdev + 8;
+        const unsigned code = keys[i].keycode;
         // Space stays down until after the next key's press.
         const double held = chars[i] == ' ' ? 1.5 * interval : 0.6 * interval;
         if (keys[i].shift && (i == 0 || !keys[i - 1].shift)) {
@@ -127,7 +128,7 @@ void Typist::click(int x, int y) {
 unsigned Typist::keycodeForName(const std::string& keyName) {
     if (keyName.size() == 1) {
         const auto it = usPositions().find(keyName[0]);
-        return it == usPositions().end() ? 0 : it->second.evdev + 8;
+        return it == usPositions().end() ? 0 : it->second.keycode;
     }
     return XKeysymToKeycode(keys_, XStringToKeysym(keyName.c_str()));
 }
@@ -142,8 +143,8 @@ void Typist::typeKeys(const std::string& usText, int pauseMs) {
         if (it->second.shift) {
             key(shiftKey, true);
         }
-        key(it->second.evdev + 8, true);
-        key(it->second.evdev + 8, false);
+        key(it->second.keycode, true);
+        key(it->second.keycode, false);
         if (it->second.shift) {
             key(shiftKey, false);
         }

@@ -12,7 +12,6 @@ namespace {
 using fakes::FakeInputSources;
 using fakes::FakeKeyTranslator;
 using platform::InputSource;
-using platform::PhysicalKeyboard;
 
 std::string lookup(const detection::CharMap& map, const std::string& key) {
     const auto it = map.find(key);
@@ -60,7 +59,7 @@ TEST_F(DynamicKeymapTest, UsAndRussianPairEveryKey) {
         {false, "Ё", "~"},
         {false, "№", "#"},
         {false, ",", "?"},
-        // Key 19 (Shift+2) comes before key 39: the lower key code keeps the entry.
+        // KEY_2 (Shift+2) comes before KEY_APOSTROPHE: the earlier key keeps the entry.
         {false, "\"", "@"},
         // Keys typing the same in both layouts, and aliases, have no entry.
         {true, "1", "<none>"},
@@ -100,7 +99,7 @@ TEST_F(DynamicKeymapTest, DeadKeysCountWithWhatTheirSecondPressTypes) {
     sources.sources = {FakeInputSources::de(), FakeInputSources::ru()};
     keymap.rebuild("", "");
     ASSERT_TRUE(keymap.isReady());
-    EXPECT_EQ(lookup(keymap.enToRu(), "^"), "ё"); // key 50, dead
+    EXPECT_EQ(lookup(keymap.enToRu(), "^"), "ё"); // KEY_GRAVE, dead
     EXPECT_EQ(lookup(keymap.ruToEn(), "ё"), "^");
     EXPECT_EQ(lookup(keymap.enToRu(), "z"), "н"); // QWERTZ
     EXPECT_EQ(lookup(keymap.enToRu(), "y"), "я");
@@ -178,23 +177,15 @@ TEST_F(DynamicKeymapTest, ChoosesAmongSeveralLayoutsOfAScript) {
 
 TEST_F(DynamicKeymapTest, IsoKeyCountsOnlyOnIsoKeyboards) {
     struct Case {
-        PhysicalKeyboard kind;
-        std::optional<std::uint32_t> explicitType;
-        const char* bar; // ruToEn["|"]: only key 10 types it on the Russian layout
+        bool key102nd;
+        const char* bar; // ruToEn["|"]: only KEY_102ND types it on the Russian layout
     };
-    translator.setKeyboard(7, PhysicalKeyboard::iso);
-    translator.setKeyboard(0, PhysicalKeyboard::ansi);
-    const Case cases[] = {
-        {PhysicalKeyboard::iso, std::nullopt, ">"},
-        {PhysicalKeyboard::ansi, std::nullopt, "<none>"},
-        {PhysicalKeyboard::jis, std::nullopt, "<none>"},
-        {PhysicalKeyboard::ansi, 7u, ">"},
-    };
+    const Case cases[] = {{true, ">"}, {false, "<none>"}};
     for (const auto& c : cases) {
-        translator.setPhysicalKeyboard(c.kind);
-        keymap.rebuild("", "", c.explicitType);
+        translator.key102nd = c.key102nd;
+        keymap.rebuild("", "");
         EXPECT_EQ(lookup(keymap.ruToEn(), "|"), c.bar);
-        // Key 10 types < > and / on ISO too, but the main block is where they are typed.
+        // KEY_102ND types < > and / on ISO too, but the main block is where they are typed.
         EXPECT_EQ(lookup(keymap.enToRu(), "<"), "Б");
         EXPECT_EQ(lookup(keymap.enToRu(), ">"), "Ю");
         EXPECT_EQ(lookup(keymap.ruToEn(), "/"), "|");
@@ -202,26 +193,25 @@ TEST_F(DynamicKeymapTest, IsoKeyCountsOnlyOnIsoKeyboards) {
 }
 
 TEST_F(DynamicKeymapTest, CapitalYoFromTheYoKeyWhenOnlyTheIsoKeyTypesIt) {
-    // A Russian layout whose ё key types ] with Shift; capital Ё sits on key 10.
+    // A Russian layout whose ё key types ] with Shift; capital Ё sits on KEY_102ND.
     auto layout = FakeKeyTranslator::ru();
-    layout.keys[50] = {"ё", "]"};
-    layout.keys[10] = {">", "Ё"};
+    layout.keys[KEY_GRAVE] = {"ё", "]"};
+    layout.keys[KEY_102ND] = {">", "Ё"};
     translator.layouts["xkb:ru(alt)"] = layout;
     auto alt = FakeInputSources::ru();
     alt.id = "xkb:ru(alt)";
     sources.sources = {FakeInputSources::us(), alt};
 
     struct Case {
-        PhysicalKeyboard kind;
+        bool key102nd;
         const char* capitalYo; // ruToEn["Ё"]
     };
     const Case cases[] = {
-        {PhysicalKeyboard::ansi, "~"}, // Shift on the ё key
-        {PhysicalKeyboard::jis, "~"},
-        {PhysicalKeyboard::iso, ">"}, // key 10 itself
+        {false, "~"}, // Shift on the ё key
+        {true, ">"},  // KEY_102ND itself
     };
     for (const auto& c : cases) {
-        translator.setPhysicalKeyboard(c.kind);
+        translator.key102nd = c.key102nd;
         keymap.rebuild("", "");
         EXPECT_EQ(lookup(keymap.ruToEn(), "Ё"), c.capitalYo);
         EXPECT_EQ(lookup(keymap.ruToEn(), "ё"), "`");
@@ -229,11 +219,11 @@ TEST_F(DynamicKeymapTest, CapitalYoFromTheYoKeyWhenOnlyTheIsoKeyTypesIt) {
 }
 
 TEST_F(DynamicKeymapTest, BuildTablesForAnExplicitPair) {
-    const auto [toRu, toEn] = keymap.buildTables("xkb:de", "xkb:ru(phonetic)", 0);
+    const auto [toRu, toEn] = keymap.buildTables("xkb:de", "xkb:ru(phonetic)");
     EXPECT_EQ(lookup(toRu, "y"), "з"); // German y sits where US z is
     EXPECT_EQ(lookup(toEn, "з"), "y");
     EXPECT_FALSE(keymap.isReady()); // building alone installs nothing
-    const auto [none, alsoNone] = keymap.buildTables("xkb:us", "xkb:missing", 0);
+    const auto [none, alsoNone] = keymap.buildTables("xkb:us", "xkb:missing");
     EXPECT_TRUE(none.empty());
     EXPECT_TRUE(alsoNone.empty());
 }

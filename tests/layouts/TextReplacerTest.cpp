@@ -23,19 +23,14 @@ using Events = std::vector<PostedEvent>;
 Events backspaces(int n) {
     Events events;
     for (int i = 0; i < n; ++i) {
-        events.push_back(PostedEvent::key(51, true));
-        events.push_back(PostedEvent::key(51, false));
+        events.push_back(PostedEvent::key(KEY_BACKSPACE, true));
+        events.push_back(PostedEvent::key(KEY_BACKSPACE, false));
     }
     return events;
 }
 
-Events typed(std::initializer_list<const char*> runs) {
-    Events events;
-    for (const char* run : runs) {
-        events.push_back(PostedEvent::textRun(run, true));
-        events.push_back(PostedEvent::textRun(run, false));
-    }
-    return events;
+Events typed(const char* text) {
+    return {PostedEvent::typed(text)};
 }
 
 Events operator+(Events a, const Events& b) {
@@ -119,7 +114,7 @@ TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacementInOneBatch) {
 
     time.settle();
     EXPECT_EQ(field.text(), "ok привет");
-    EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}));
+    EXPECT_EQ(keyboard.events, backspaces(6) + typed("привет"));
     // No pause anywhere: a pause is where the user's next key lands inside the word.
     EXPECT_THAT(time.clock.sleeps, IsEmpty());
     EXPECT_EQ(completions, 1);
@@ -130,7 +125,7 @@ TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacementInOneBatch) {
     field.setText("a");
     replacer.replace(0, "b", false, counting());
     time.settle();
-    EXPECT_EQ(keyboard.events, typed({"b"})); // nothing to erase: no Backspace
+    EXPECT_EQ(keyboard.events, typed("b")); // nothing to erase: no Backspace
     EXPECT_EQ(field.text(), "ab");
 }
 
@@ -165,28 +160,14 @@ TEST_F(TextReplacerTest, EmptyJobPostsNothingButStillCompletesLater) {
     time.settle();
 }
 
-TEST_F(TextReplacerTest, TextGoesInRunsOfTwelveUtf16Units) {
-    struct Case {
-        const char* text;
-        std::vector<std::string> runs;
-    };
-    const Case cases[] = {
-        {"abcdefghijklmnopqrstuvwxy", {"abcdefghijkl", "mnopqrstuvwx", "y"}},
-        {"абвгдежзийклм", {"абвгдежзийкл", "м"}},
-        // The emoji is a surrogate pair: it is not split, the first run holds 11 units.
-        {"abcdefghijk😀b", {"abcdefghijk", "😀b"}},
-        {"abcdefghij😀b", {"abcdefghij😀", "b"}},
-    };
-    for (const auto& c : cases) {
+TEST_F(TextReplacerTest, LongTextAndCharactersBeyondTheBmpGoWhole) {
+    for (const char* text : {"abcdefghijklmnopqrstuvwxy", "абвгдежзийклм", "abcdefghijk😀b"}) {
         keyboard.clear();
         field.setText("");
-        replacer.replace(0, c.text, false, nullptr);
+        replacer.replace(0, text, false, nullptr);
         time.settle();
-        EXPECT_EQ(keyboard.typedRuns(), c.runs) << c.text;
-        EXPECT_EQ(field.text(), c.text);
-        for (std::size_t i = 0; i < c.runs.size(); ++i) {
-            EXPECT_EQ(keyboard.events[2 * i + 1], PostedEvent::textRun(c.runs[i], false));
-        }
+        EXPECT_EQ(keyboard.typedTexts(), std::vector<std::string>{text}) << text;
+        EXPECT_EQ(field.text(), text);
     }
 }
 
@@ -198,10 +179,10 @@ TEST_F(TextReplacerTest, TheKeyThatEndedTheWordFollowsTheTextWithItsModifiers) {
         const char* screen;
     };
     const Case cases[] = {
-        {"Return", TrailingKey{platform::Key::returnKey, 0}, "привет\n"},
-        {"Shift+Return", TrailingKey{platform::Key::returnKey, shift}, "привет\n"},
-        {"keypad Enter", TrailingKey{platform::Key::keypadEnter, 0}, "привет\n"},
-        {"Tab", TrailingKey{platform::Key::tab, 0}, "привет\t"},
+        {"Return", TrailingKey{KEY_ENTER, 0}, "привет\n"},
+        {"Shift+Return", TrailingKey{KEY_ENTER, shift}, "привет\n"},
+        {"keypad Enter", TrailingKey{KEY_KPENTER, 0}, "привет\n"},
+        {"Tab", TrailingKey{KEY_TAB, 0}, "привет\t"},
     };
     for (const auto& c : cases) {
         keyboard.clear();
@@ -210,7 +191,7 @@ TEST_F(TextReplacerTest, TheKeyThatEndedTheWordFollowsTheTextWithItsModifiers) {
         time.settle();
         const Events trailing = {PostedEvent::key(c.then->keyCode, true, c.then->flags),
                                  PostedEvent::key(c.then->keyCode, false, c.then->flags)};
-        EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}) + trailing) << c.name;
+        EXPECT_EQ(keyboard.events, backspaces(6) + typed("привет") + trailing) << c.name;
         EXPECT_EQ(field.text(), c.screen) << c.name;
     }
     EXPECT_THAT(time.clock.sleeps, IsEmpty());
@@ -220,7 +201,8 @@ TEST_F(TextReplacerTest, TheKeyThatEndedTheWordFollowsTheTextWithItsModifiers) {
     keyboard.clear();
     replacer.replace(0, "", true, counting());
     time.settle();
-    EXPECT_EQ(keyboard.events, (Events{PostedEvent::key(36, true), PostedEvent::key(36, false)}));
+    EXPECT_EQ(keyboard.events,
+              (Events{PostedEvent::key(KEY_ENTER, true), PostedEvent::key(KEY_ENTER, false)}));
 }
 
 TEST_F(TextReplacerTest, ACancelledReplacementTypesNothingUnlessItHasStarted) {
@@ -289,7 +271,7 @@ TEST_F(TextReplacerTest, OwnFieldIsEditedDirectly) {
     own.replace(6, "привет", false, counting());
     time.settle();
     EXPECT_EQ(field.text(), "привет"); // typed instead
-    EXPECT_EQ(keyboard.events, backspaces(6) + typed({"привет"}));
+    EXPECT_EQ(keyboard.events, backspaces(6) + typed("привет"));
     EXPECT_EQ(completions, 2);
 }
 

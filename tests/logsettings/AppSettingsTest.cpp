@@ -54,7 +54,7 @@ TEST_F(AppSettingsTest, FirstStartHasDefaultsAndWritesNothing) {
     auto settings = open();
     EXPECT_TRUE(settings->autoSwitchEnabled());
     EXPECT_FALSE(settings->launchAtLogin());
-    EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::optionSpace);
+    EXPECT_EQ(settings->secondaryHotkey(), SecondaryHotkey::altSpace);
     EXPECT_EQ(settings->excludedApps(), AppSettings::defaultExcludedApps());
     EXPECT_EQ(settings->userExceptions(), AppSettings::defaultSeededExceptions());
     EXPECT_EQ(settings->totalConversions(), 0);
@@ -90,8 +90,8 @@ TEST_F(AppSettingsTest, LoadsTheFileThenTheSecondCopyThenDefaults) {
     const std::string lackingOneKey = R"({"totalConversions":11})";
     const std::string wrongCaseHotkey = [&] {
         auto text = fileText;
-        const auto at = text.find("\"optionSpace\"");
-        return text.replace(at, 13, "\"OptionSpace\"");
+        const std::string stored = "\"altSpace\"";
+        return text.replace(text.find(stored), stored.size(), "\"AltSpace\"");
     }();
     const std::string trailingComma = fileText.substr(0, fileText.size() - 1) + ",}";
 
@@ -321,10 +321,10 @@ TEST_F(AppSettingsTest, EverySetterSavesBothCopiesAndNotifies) {
          [](const PersistedConfig& c) { return !c.autoInstallUpdates; }},
         {"secondaryHotkey",
          [](AppSettings& s) {
-             s.set(&settings::PersistedConfig::secondaryHotkey, SecondaryHotkey::optionR);
+             s.set(&settings::PersistedConfig::secondaryHotkey, SecondaryHotkey::altR);
          },
          Setting::secondaryHotkey,
-         [](const PersistedConfig& c) { return c.secondaryHotkey == SecondaryHotkey::optionR; }},
+         [](const PersistedConfig& c) { return c.secondaryHotkey == SecondaryHotkey::altR; }},
         {"excludedApps",
          [](AppSettings& s) { s.set(&settings::PersistedConfig::excludedApps, {"kitty"}); },
          Setting::excludedApps,

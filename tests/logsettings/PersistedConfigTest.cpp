@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 namespace qz::settings {
 namespace {
@@ -43,9 +45,9 @@ TEST(SecondaryHotkey, RawValuesAndTitles) {
         const char* raw;
         const char* title;
     } cases[] = {
-        {SecondaryHotkey::optionSpace, "optionSpace", "\u2325 Space"},
-        {SecondaryHotkey::ctrlShiftL, "ctrlShiftL", "\u2303\u21E7 L"},
-        {SecondaryHotkey::optionR, "optionR", "\u2325 R"},
+        {SecondaryHotkey::altSpace, "altSpace", "Alt+Space"},
+        {SecondaryHotkey::ctrlShiftL, "ctrlShiftL", "Ctrl+Shift+L"},
+        {SecondaryHotkey::altR, "altR", "Alt+R"},
         {SecondaryHotkey::disabled, "disabled", "Выключен"},
     };
     for (const auto& c : cases) {
@@ -53,9 +55,12 @@ TEST(SecondaryHotkey, RawValuesAndTitles) {
         EXPECT_EQ(title(c.hotkey), c.title);
         EXPECT_EQ(secondaryHotkeyFromRaw(c.raw), c.hotkey);
     }
-    EXPECT_EQ(secondaryHotkeyFromRaw("OptionSpace"), std::nullopt);
-    EXPECT_EQ(secondaryHotkeyFromRaw("optionspace"), std::nullopt);
-    EXPECT_EQ(secondaryHotkeyFromRaw(""), std::nullopt);
+    // What earlier versions stored still reads.
+    EXPECT_EQ(secondaryHotkeyFromRaw("optionSpace"), SecondaryHotkey::altSpace);
+    EXPECT_EQ(secondaryHotkeyFromRaw("optionR"), SecondaryHotkey::altR);
+    for (const char* unknown : {"AltSpace", "altspace", "OptionSpace", ""}) {
+        EXPECT_EQ(secondaryHotkeyFromRaw(unknown), std::nullopt) << unknown;
+    }
 }
 
 TEST(PersistedConfig, DefaultsHoldTheSeededLists) {
@@ -69,7 +74,7 @@ TEST(PersistedConfig, DefaultsHoldTheSeededLists) {
     EXPECT_TRUE(config.escUndoEnabled);
     EXPECT_TRUE(config.autoCheckUpdates);
     EXPECT_TRUE(config.autoInstallUpdates);
-    EXPECT_EQ(config.secondaryHotkey, SecondaryHotkey::optionSpace);
+    EXPECT_EQ(config.secondaryHotkey, SecondaryHotkey::altSpace);
     EXPECT_EQ(config.excludedApps, AppSettings::defaultExcludedApps());
     EXPECT_EQ(config.excludedApps.front(), "com.apple.Terminal");
     ASSERT_GT(config.excludedApps.size(), 10u);
@@ -195,6 +200,21 @@ TEST(PersistedConfig, AMissingKeyTakesItsDefaultAlone) {
             << "without " << key;
         EXPECT_EQ(report.missing, std::vector<std::string>{key});
         EXPECT_TRUE(report.invalid.empty());
+    }
+}
+
+TEST(PersistedConfig, ReadsTheHotkeyNamesOfEarlierVersions) {
+    const std::pair<const char*, SecondaryHotkey> cases[] = {
+        {"optionSpace", SecondaryHotkey::altSpace}, {"optionR", SecondaryHotkey::altR}};
+    for (const auto& [old, hotkey] : cases) {
+        auto object = sampleJson();
+        object["secondaryHotkey"] = old;
+        const auto decoded = decodeConfig(object.dump());
+        ASSERT_TRUE(decoded.has_value()) << old;
+        EXPECT_EQ(decoded->secondaryHotkey, hotkey);
+        // Written back under today's name.
+        EXPECT_EQ(json::parse(encodeConfig(*decoded))["secondaryHotkey"],
+                  std::string(rawValue(hotkey)));
     }
 }
 

@@ -31,9 +31,9 @@ TEST(PopoverRulesTest, StatusBadge) {
 }
 
 TEST(PopoverRulesTest, HotkeySummaryAndExcludeRow) {
-    EXPECT_EQ(hotkeySummary(true, SecondaryHotkey::optionSpace), "⇧⇧ / ⌥ Space");
+    EXPECT_EQ(hotkeySummary(true, SecondaryHotkey::altSpace), "⇧⇧ / Alt+Space");
     EXPECT_EQ(hotkeySummary(true, SecondaryHotkey::disabled), "⇧⇧");
-    EXPECT_EQ(hotkeySummary(false, SecondaryHotkey::ctrlShiftL), "⌃⇧ L");
+    EXPECT_EQ(hotkeySummary(false, SecondaryHotkey::ctrlShiftL), "Ctrl+Shift+L");
     EXPECT_EQ(hotkeySummary(false, SecondaryHotkey::disabled), "Отключено");
 
     EXPECT_EQ(excludeRowText("Kate", false), "Не работать в «Kate»");

@@ -72,10 +72,10 @@ TEST_F(SettingsModelTest, EverySettingIsAPropertyWithTheStoresValue) {
     });
     EXPECT_EQ(get("autoSwitchEnabled"), QVariant(true));
     EXPECT_EQ(get("playSound"), QVariant(false));
-    EXPECT_EQ(get("secondaryHotkey"), QVariant(QStringLiteral("optionSpace")));
+    EXPECT_EQ(get("secondaryHotkey"), QVariant(QStringLiteral("altSpace")));
     EXPECT_EQ(get("secondaryHotkeyIndex"), QVariant(0));
     EXPECT_EQ(get("hotkeyTitles").toStringList(),
-              (QStringList{"⌥ Space", "⌃⇧ L", "⌥ R", "Выключен"}));
+              (QStringList{"Alt+Space", "Ctrl+Shift+L", "Alt+R", "Выключен"}));
     EXPECT_EQ(get("userExceptions").toStringList(), (QStringList{"вк", "тг", "vk", "tg"}));
     EXPECT_EQ(get("sessionConversions").toLongLong(), 0);
     EXPECT_EQ(get("versionLine").toString(), QStringLiteral("Версия 0.1.0 · Linux x86_64"));
@@ -117,7 +117,7 @@ TEST_F(SettingsModelTest, BindingsFollowTheStore) {
     // Changed by others: the engine's Esc undo, a hand edit read back, the panel.
     store->set(&settings::PersistedConfig::playSound, true);
     store->addUserException("докер");
-    store->set(&settings::PersistedConfig::secondaryHotkey, settings::SecondaryHotkey::optionR);
+    store->set(&settings::PersistedConfig::secondaryHotkey, settings::SecondaryHotkey::altR);
     EXPECT_TRUE(view->property("sound").toBool());
     EXPECT_EQ(view->property("words").toInt(), 5);
     EXPECT_EQ(view->property("hotkey").toInt(), 2);

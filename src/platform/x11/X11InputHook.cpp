@@ -2,9 +2,9 @@
 
 #include "log/Log.h"
 #include "platform/x11/DeviceGrabBatch.h"
-#include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/X11ErrorTrap.h"
+#include "platform/x11/XKeycodes.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -16,14 +16,8 @@
 namespace qz::platform::x11 {
 namespace {
 
-namespace Key = platform::Key;
-
 constexpr platform::ModifierFlags kShortcutFlags =
     platform::Modifier::control | platform::Modifier::super;
-
-unsigned xKeycodeOf(platform::KeyCode key) {
-    return KeyCodeMap::xKeycode(key).value_or(0);
-}
 
 // Buttons 4–7 are the scroll wheel: scrolling does not move the caret.
 bool isClick(int button) {
@@ -256,8 +250,8 @@ bool X11InputHook::install() {
     grabs_ = std::make_unique<X11KeyGrabs>(dpy, session_.root());
     grabFixedKeys();
     if (escapeConsumable_) {
-        grabs_->grab(xKeycodeOf(Key::escape), 0, false);
-        grabs_->grab(xKeycodeOf(Key::escape), ShiftMask, false);
+        grabs_->grab(xKeycode(KEY_ESC), 0, false);
+        grabs_->grab(xKeycode(KEY_ESC), ShiftMask, false);
     }
     if (hotkey_ && !grabHotkey(true)) {
         qzLog("x11: сочетание клавиш занято другой программой");
@@ -306,9 +300,9 @@ bool X11InputHook::selectRawEvents(bool on) {
 void X11InputHook::grabFixedKeys() {
     // Tab too: after a wrong-layout word it is pressed after the new word, since it may
     // move the focus away from the word.
-    for (const auto key : {Key::returnKey, Key::keypadEnter, Key::tab}) {
+    for (const auto key : {KEY_ENTER, KEY_KPENTER, KEY_TAB}) {
         for (const unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
-            if (!grabs_->grab(xKeycodeOf(key), mods, true)) {
+            if (!grabs_->grab(xKeycode(key), mods, true)) {
                 qzLog("x11: клавиша " + std::to_string(key) +
                       " захвачена другой программой, её нельзя перехватить");
             }
@@ -317,11 +311,8 @@ void X11InputHook::grabFixedKeys() {
 }
 
 bool X11InputHook::grabHotkey(bool check) {
-    const auto keycode = KeyCodeMap::xKeycode(hotkey_->keyCode);
-    if (!keycode) {
-        return false;
-    }
-    const bool ok = grabs_->grab(*keycode, KeyCodeMap::stateFromFlags(hotkey_->modifiers), check);
+    // The hotkey's modifiers are X's own state bits.
+    const bool ok = grabs_->grab(xKeycode(hotkey_->keyCode), hotkey_->modifiers, check);
     session_.drainSoon();
     return ok;
 }
@@ -335,7 +326,7 @@ void X11InputHook::setEscapeConsumable(bool consumable) {
         return;
     }
     // Unchecked: this runs on the key path, and a refusal only means Esc passes.
-    const unsigned esc = xKeycodeOf(Key::escape);
+    const unsigned esc = xKeycode(KEY_ESC);
     for (const unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
         if (consumable) {
             grabs_->grab(esc, mods, false);
@@ -347,9 +338,7 @@ void X11InputHook::setEscapeConsumable(bool consumable) {
 
 bool X11InputHook::setHotkey(std::optional<platform::Hotkey> hotkey) {
     if (hotkey_ && grabs_) {
-        if (const auto keycode = KeyCodeMap::xKeycode(hotkey_->keyCode)) {
-            grabs_->ungrab(*keycode, KeyCodeMap::stateFromFlags(hotkey_->modifiers));
-        }
+        grabs_->ungrab(xKeycode(hotkey_->keyCode), hotkey_->modifiers);
     }
     hotkey_ = hotkey;
     if (!hotkey_ || !installed_ || !grabs_) {
@@ -474,8 +463,8 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
         return;
     }
     platform::KeyEvent event;
-    event.keyCode = KeyCodeMap::macKeyCodeOrUnmapped(keycode);
-    event.flags = KeyCodeMap::flagsFromState(session_.modifierState());
+    event.keyCode = keyCodeOf(keycode);
+    event.flags = modifierFlags(session_.modifierState());
     event.ownSynthetic = own;
     xkb_state* state = session_.state();
     if (!press) {
@@ -512,14 +501,14 @@ void X11InputHook::handleModifierKey(unsigned keycode, unsigned keyMods, bool pr
         heldModifierKeys_.erase(keycode);
     }
     // The server's state still shows the moment before this key: work out the flags after.
-    const platform::ModifierFlags keyFlags = KeyCodeMap::flagsFromState(keyMods);
+    const platform::ModifierFlags keyFlags = modifierFlags(keyMods);
     platform::ModifierFlags stillHeld = 0;
     for (const auto& [key, mods] : heldModifierKeys_) {
-        stillHeld |= KeyCodeMap::flagsFromState(mods);
+        stillHeld |= modifierFlags(mods);
     }
-    platform::ModifierFlags after = KeyCodeMap::flagsFromState(session_.modifierState());
+    platform::ModifierFlags after = modifierFlags(session_.modifierState());
     after = (after & ~keyFlags) | (press ? keyFlags : (stillHeld & keyFlags));
-    handler_->handleModifiersChanged({KeyCodeMap::macKeyCodeOrUnmapped(keycode), after, own});
+    handler_->handleModifiersChanged({keyCodeOf(keycode), after, own});
 }
 
 void X11InputHook::answerGrabbedPress(const XEvent& xevent) {
@@ -534,8 +523,8 @@ void X11InputHook::answerGrabbedPress(const XEvent& xevent) {
     } else if (handler_ != nullptr && installed_) {
         // No raw press before it: a repeat of a held key, which raw events do not show.
         platform::KeyEvent repeat;
-        repeat.keyCode = KeyCodeMap::macKeyCodeOrUnmapped(event.keycode);
-        repeat.flags = KeyCodeMap::flagsFromState(event.state);
+        repeat.keyCode = keyCodeOf(event.keycode);
+        repeat.flags = modifierFlags(event.state);
         repeat.chars = XkbTypedText::plain(session_.state(), event.keycode);
         swallow = handler_->handleKeyDown(repeat);
     }

@@ -1,8 +1,8 @@
 #include "platform/x11/X11SyntheticKeyboard.h"
 
 #include "log/Log.h"
-#include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/ServerKeyboardQuery.h"
+#include "platform/x11/XKeycodes.h"
 #include "text/UnicodeText.h"
 
 #include <X11/XKBlib.h>
@@ -11,19 +11,19 @@
 #include <X11/extensions/XTest.h>
 #include <algorithm>
 #include <poll.h>
+#include <utility>
 #include <vector>
 
 namespace qz::platform::x11 {
 namespace {
 
-namespace Mod = platform::Modifier;
-
-// X keycodes (evdev code + 8) of the modifier keys pressed for a shortcut.
-namespace XKey {
-constexpr unsigned leftShift = 50;
-constexpr unsigned leftControl = 37;
-constexpr unsigned leftAlt = 64;
-} // namespace XKey
+// The modifier keys pressed for the modifiers of a key.
+constexpr std::pair<platform::ModifierFlags, unsigned> kModifierKeys[] = {
+    {platform::Modifier::shift, xKeycode(KEY_LEFTSHIFT)},
+    {platform::Modifier::control, xKeycode(KEY_LEFTCTRL)},
+    {platform::Modifier::alt, xKeycode(KEY_LEFTALT)},
+    {platform::Modifier::super, xKeycode(KEY_LEFTMETA)},
+};
 
 constexpr double barrierWait = 0.3;
 
@@ -213,28 +213,23 @@ void X11SyntheticKeyboard::endJob() {
 
 void X11SyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
                                    platform::ModifierFlags flags) {
-    const auto keycode = KeyCodeMap::xKeycode(keyCode);
-    if (!keycode || !ensureConnected()) {
+    const unsigned keycode = xKeycode(keyCode);
+    if (keycode > maxXKeycode || !ensureConnected()) {
         return;
     }
-    // Command shortcuts are Control shortcuts here (copy is Ctrl+C).
     std::vector<unsigned> mods;
-    if ((flags & Mod::shift) != 0) {
-        mods.push_back(XKey::leftShift);
-    }
-    if ((flags & (Mod::control | Mod::super)) != 0) {
-        mods.push_back(XKey::leftControl);
-    }
-    if ((flags & Mod::alt) != 0) {
-        mods.push_back(XKey::leftAlt);
+    for (const auto& [flag, key] : kModifierKeys) {
+        if ((flags & flag) != 0) {
+            mods.push_back(key);
+        }
     }
     if (down) {
         for (const unsigned m : mods) {
             sendKey(m, true);
         }
-        sendKey(*keycode, true);
+        sendKey(keycode, true);
     } else {
-        sendKey(*keycode, false);
+        sendKey(keycode, false);
         for (auto it = mods.rbegin(); it != mods.rend(); ++it) {
             sendKey(*it, false);
         }
@@ -242,12 +237,11 @@ void X11SyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
     // Sent with the rest of the job at endJob: one batch.
 }
 
-void X11SyntheticKeyboard::postText(const std::string& run, bool down) {
-    // Each character is pressed and released on the down event.
-    if (!down || !ensureConnected()) {
+void X11SyntheticKeyboard::postText(const std::string& text) {
+    if (!ensureConnected()) {
         return;
     }
-    for (const auto& scalar : text::scalars(run)) {
+    for (const auto& scalar : text::scalars(text)) {
         if (scalar.value != U'\uFFFD' ||
             scalar.bytes.size() > 1) { // a malformed byte: nothing to type
             typeCharacter(scalar.value);

@@ -55,7 +55,7 @@ class X11SyntheticKeyboard : public platform::SyntheticKeyboard {
     bool beginJob() override;
     void endJob() override;
     void postKey(platform::KeyCode keyCode, bool down, platform::ModifierFlags flags) override;
-    void postText(const std::string& run, bool down) override;
+    void postText(const std::string& text) override;
 
   private:
     bool ensureConnected();

@@ -1,6 +1,6 @@
 #include "platform/x11/XkbKeyTranslator.h"
 
-#include "platform/x11/KeyCodeMap.h"
+#include "platform/x11/XKeycodes.h"
 #include "platform/x11/XkbCompose.h"
 #include "platform/x11/XkbLayouts.h"
 #include "platform/x11/XkbRulesNames.h"
@@ -10,9 +10,6 @@
 
 namespace qz::platform::x11 {
 namespace {
-
-// The ISO key left of Z (evdev 86).
-constexpr unsigned isoKeycode = 86 + 8;
 
 std::string keysymText(xkb_keysym_t keysym) {
     char buffer[16] = {};
@@ -78,14 +75,14 @@ platform::TranslatedKey XkbKeyTranslator::translate(const std::string& sourceId,
                                                     platform::KeyCode keyCode, bool shift,
                                                     std::uint32_t deadKeyState) {
     const auto layout = layoutOf(sourceId);
-    const auto keycode = KeyCodeMap::xKeycode(keyCode);
-    if (!layout || !keycode || !state_) {
+    const unsigned keycode = xKeycode(keyCode);
+    if (!layout || !state_) {
         return {};
     }
     xkb_state_update_mask(state_.get(), shift ? ShiftMask : 0, 0, 0, 0, 0, *layout);
-    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state_.get(), *keycode);
+    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state_.get(), keycode);
     char buffer[64] = {};
-    xkb_state_key_get_utf8(state_.get(), *keycode, buffer, sizeof buffer);
+    xkb_state_key_get_utf8(state_.get(), keycode, buffer, sizeof buffer);
     const std::string text = buffer;
     if (deadKeyState != 0) {
         return {afterDeadKey(deadKeyState, keysym, text), 0};
@@ -126,12 +123,12 @@ std::string XkbKeyTranslator::afterDeadKey(xkb_keysym_t dead, xkb_keysym_t keysy
     return spacing + (isDeadKeysym(keysym) ? spacingTextOfDeadKey(keysym) : text);
 }
 
-platform::PhysicalKeyboard XkbKeyTranslator::physicalKeyboard(std::uint32_t) {
+bool XkbKeyTranslator::hasKey102nd() {
     if (isAnsiModel(model_)) {
-        return platform::PhysicalKeyboard::ansi;
+        return false;
     }
     if (!keymap_) {
-        return platform::PhysicalKeyboard::iso;
+        return true;
     }
     const xkb_layout_index_t count = xkb_keymap_num_layouts(keymap_.get());
     for (xkb_layout_index_t layout = 0; layout < count; ++layout) {
@@ -139,10 +136,11 @@ platform::PhysicalKeyboard XkbKeyTranslator::physicalKeyboard(std::uint32_t) {
             continue;
         }
         const xkb_keysym_t* syms = nullptr;
-        const int n = xkb_keymap_key_get_syms_by_level(keymap_.get(), isoKeycode, layout, 0, &syms);
-        return n > 0 ? platform::PhysicalKeyboard::iso : platform::PhysicalKeyboard::ansi;
+        const int n =
+            xkb_keymap_key_get_syms_by_level(keymap_.get(), xKeycode(KEY_102ND), layout, 0, &syms);
+        return n > 0;
     }
-    return platform::PhysicalKeyboard::iso;
+    return true;
 }
 
 } // namespace qz::platform::x11

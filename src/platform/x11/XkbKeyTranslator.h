@@ -33,8 +33,7 @@ class XkbKeyTranslator : public platform::KeyTranslator {
 
     platform::TranslatedKey translate(const std::string& sourceId, platform::KeyCode keyCode,
                                       bool shift, std::uint32_t deadKeyState) override;
-    std::uint32_t keyboardType() override { return 0; }
-    platform::PhysicalKeyboard physicalKeyboard(std::uint32_t keyboardType) override;
+    bool hasKey102nd() override;
 
   private:
     std::optional<xkb_layout_index_t> layoutOf(const std::string& sourceId) const;

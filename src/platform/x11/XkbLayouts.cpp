@@ -1,6 +1,6 @@
 #include "platform/x11/XkbLayouts.h"
 
-#include "platform/x11/KeyCodeMap.h"
+#include "platform/x11/XKeycodes.h"
 #include "platform/x11/XkbHandles.h"
 
 #include <X11/X.h>
@@ -18,6 +18,11 @@ constexpr std::pair<std::string_view, std::string_view> kLanguageOfCode[] = {
     {"br", "pt"},    {"at", "de"}, {"ch", "de"}, {"si", "sl"},  {"rs", "sr"}, {"vn", "vi"},
     {"latam", "es"}, {"kg", "ky"}, {"tj", "tg"}, {"epo", "eo"},
 };
+
+// The 26 letter keys of a US keyboard.
+constexpr KeyCode kLetterKeys[] = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
+                                   KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
+                                   KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
 
 bool isAsciiLetter(std::uint32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -49,8 +54,8 @@ std::vector<std::string> languagesOf(std::string_view layoutCode) {
 }
 
 bool isAsciiCapable(xkb_keymap* keymap, xkb_layout_index_t layout) {
-    for (const unsigned keycode : KeyCodeMap::letterKeycodes()) {
-        if (!isAsciiLetter(levelOneChar(keymap, keycode, layout))) {
+    for (const KeyCode key : kLetterKeys) {
+        if (!isAsciiLetter(levelOneChar(keymap, xKeycode(key), layout))) {
             return false;
         }
     }
@@ -95,12 +100,9 @@ std::string layoutFingerprint(xkb_keymap* keymap) {
         print += name != nullptr ? name : "?";
         for (const unsigned mods : {0u, static_cast<unsigned>(ShiftMask)}) {
             xkb_state_update_mask(state.get(), mods, 0, 0, 0, 0, layout);
-            for (KeyCode mac = 0; mac <= 50; ++mac) {
-                const auto keycode = KeyCodeMap::xKeycode(mac);
+            for (const KeyCode key : characterKeys) {
                 char text[16] = {};
-                if (keycode) {
-                    xkb_state_key_get_utf8(state.get(), *keycode, text, sizeof text);
-                }
+                xkb_state_key_get_utf8(state.get(), xKeycode(key), text, sizeof text);
                 print += text;
                 print += '\x1f';
             }

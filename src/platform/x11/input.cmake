@@ -3,7 +3,7 @@
 set(QZ_X11_INPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AutorepeatGuard.cpp ${CMAKE_CURRENT_LIST_DIR}/AutorepeatGuard.h
   ${CMAKE_CURRENT_LIST_DIR}/DeviceGrabBatch.cpp ${CMAKE_CURRENT_LIST_DIR}/DeviceGrabBatch.h
-  ${CMAKE_CURRENT_LIST_DIR}/KeyCodeMap.cpp ${CMAKE_CURRENT_LIST_DIR}/KeyCodeMap.h
+  ${CMAKE_CURRENT_LIST_DIR}/XKeycodes.h
   ${CMAKE_CURRENT_LIST_DIR}/KeyHold.cpp ${CMAKE_CURRENT_LIST_DIR}/KeyHold.h
   ${CMAKE_CURRENT_LIST_DIR}/ServerKeyboardQuery.cpp ${CMAKE_CURRENT_LIST_DIR}/ServerKeyboardQuery.h
   ${CMAKE_CURRENT_LIST_DIR}/SyntheticLedger.cpp ${CMAKE_CURRENT_LIST_DIR}/SyntheticLedger.h

@@ -5,7 +5,6 @@
 #include "platform/SteadyClock.h"
 #include "platform/x11/DeviceGrabBatch.h"
 #include "platform/x11/ForeignGrabDetector.h"
-#include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/ServerKeyboardQuery.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/X11Display.h"
@@ -14,6 +13,7 @@
 #include "platform/x11/X11InputSources.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/X11SyntheticKeyboard.h"
+#include "platform/x11/XKeycodes.h"
 #include "platform/x11/XkbKeyTranslator.h"
 #include "x11/XvfbSession.h"
 #include "x11/input/PollLoop.h"
@@ -36,14 +36,18 @@ namespace {
 using testing::PollLoop;
 using testing::X11TestWindow;
 using testing::X11Typist;
-namespace Mac = platform::Key;
 namespace Mod = platform::Modifier;
 
-// X keycodes (evdev + 8) of a US keyboard.
+// The X keycodes the typist presses.
 namespace Kc {
-constexpr unsigned esc = 9, three = 12, backspace = 22, q = 24, r = 27, t = 28, ret = 36, ctrl = 37,
-                   a = 38, d = 40, g = 42, h = 43, l = 46, shift = 50, b = 56, n = 57, slash = 61,
-                   alt = 64, space = 65, capsLock = 66, kpEnter = 104;
+constexpr unsigned esc = xKeycode(KEY_ESC), three = xKeycode(KEY_3),
+                   backspace = xKeycode(KEY_BACKSPACE), q = xKeycode(KEY_Q), r = xKeycode(KEY_R),
+                   t = xKeycode(KEY_T), ret = xKeycode(KEY_ENTER), ctrl = xKeycode(KEY_LEFTCTRL),
+                   a = xKeycode(KEY_A), d = xKeycode(KEY_D), g = xKeycode(KEY_G),
+                   h = xKeycode(KEY_H), l = xKeycode(KEY_L), shift = xKeycode(KEY_LEFTSHIFT),
+                   b = xKeycode(KEY_B), n = xKeycode(KEY_N), slash = xKeycode(KEY_SLASH),
+                   alt = xKeycode(KEY_LEFTALT), space = xKeycode(KEY_SPACE),
+                   capsLock = xKeycode(KEY_CAPSLOCK), kpEnter = xKeycode(KEY_KPENTER);
 }
 // X modifier bits.
 constexpr unsigned shiftMask = 1 << 0, controlMask = 1 << 2, mod1Mask = 1 << 3;
@@ -188,11 +192,11 @@ TEST_F(X11InputTest, NewLayoutsOfTheServerReachTheObserverAndTranslator) {
     withTranslator.setChangeObserver([&] {
         ++changes;
         // By the time the observer hears of it, the translator knows the new layouts.
-        EXPECT_EQ(translator.translate("xkb:de", 6, false, 0).text, "y");
+        EXPECT_EQ(translator.translate("xkb:de", KEY_Z, false, 0).text, "y");
     });
     ASSERT_EQ(withTranslator.enabledKeyboardSources().size(), 2u);
-    EXPECT_EQ(translator.translate("xkb:ru", 12, false, 0).text, "й");
-    EXPECT_EQ(translator.translate("xkb:de", 6, false, 0).text, "");
+    EXPECT_EQ(translator.translate("xkb:ru", KEY_Q, false, 0).text, "й");
+    EXPECT_EQ(translator.translate("xkb:de", KEY_Z, false, 0).text, "");
 
     ASSERT_EQ(xvfb.run({"setxkbmap", "-layout", "us,ru,de"}), 0);
     ASSERT_TRUE(waitFor([&] { return withTranslator.enabledKeyboardSources().size() == 3; }));
@@ -204,9 +208,9 @@ TEST_F(X11InputTest, DeadKeysComposeInTheTextOfTheKeyAfter) {
     ASSERT_EQ(xvfb.run({"setxkbmap", "-layout", "de"}), 0);
     startHook();
     ASSERT_TRUE(waitFor([&] { return sources.enabledKeyboardSources().size() == 1; }));
-    constexpr unsigned acute = 21; // the key right of ß
+    constexpr unsigned acute = xKeycode(KEY_EQUAL); // the key right of ß
     typist.tap(acute);
-    typist.tap(26); // e
+    typist.tap(xKeycode(KEY_E));
     ASSERT_TRUE(waitFor([&] { return handler.of(Seen::up, false).size() == 2; }));
     const auto downs = handler.of(Seen::down, false);
     ASSERT_EQ(downs.size(), 2u);
@@ -220,12 +224,13 @@ TEST_F(X11InputTest, RawKeysCarryTheTextOfTheActiveGroup) {
         unsigned group;
         unsigned keycode;
         bool shift;
-        KeyCode mac;
+        KeyCode key;
         const char* chars;
     };
     const Case cases[] = {
-        {0, Kc::q, false, 12, "q"}, {0, Kc::slash, true, 44, "?"}, {1, Kc::q, false, 12, "й"},
-        {1, Kc::q, true, 12, "Й"},  {1, Kc::slash, true, 44, ","}, {1, Kc::three, true, 20, "№"},
+        {0, Kc::q, false, KEY_Q, "q"},        {0, Kc::slash, true, KEY_SLASH, "?"},
+        {1, Kc::q, false, KEY_Q, "й"},        {1, Kc::q, true, KEY_Q, "Й"},
+        {1, Kc::slash, true, KEY_SLASH, ","}, {1, Kc::three, true, KEY_3, "№"},
     };
     for (const auto& c : cases) {
         typist.lockGroup(c.group);
@@ -234,14 +239,14 @@ TEST_F(X11InputTest, RawKeysCarryTheTextOfTheActiveGroup) {
         ASSERT_TRUE(waitFor([&] { return handler.of(Seen::up, false).size() == 1; }));
         const auto downs = handler.of(Seen::down, false);
         ASSERT_EQ(downs.size(), 1u) << c.chars;
-        EXPECT_EQ(downs[0].key, c.mac);
+        EXPECT_EQ(downs[0].key, c.key);
         EXPECT_EQ(downs[0].chars, c.chars);
         EXPECT_EQ(downs[0].flags, c.shift ? Mod::shift : 0);
         if (c.shift) {
             // Shift down, then up: each with the flags after the change.
             const auto mods = handler.of(Seen::modifiers, false);
             ASSERT_EQ(mods.size(), 2u);
-            EXPECT_EQ(mods[0].key, Mac::leftShift);
+            EXPECT_EQ(mods[0].key, KEY_LEFTSHIFT);
             EXPECT_EQ(mods[0].flags, Mod::shift);
             EXPECT_EQ(mods[1].flags, 0u);
         }
@@ -274,11 +279,11 @@ TEST_F(X11InputTest, GrabbedKeysAreAskedOnceThenReplayedOrDropped) {
         handler.swallow = [&](const platform::KeyEvent&) { return c.swallow; };
         typist.tap(c.keycode, c.shift);
         typist.tap(Kc::space); // arrives in any case: when it has, the key has too
-        ASSERT_TRUE(waitFor([&] { return window.text().ends_with(" ") && sawUp(Mac::space); }))
+        ASSERT_TRUE(waitFor([&] { return window.text().ends_with(" ") && sawUp(KEY_SPACE); }))
             << c.keycode << " group " << c.group << " swallow " << c.swallow;
         const auto downs = handler.of(Seen::down, false);
         ASSERT_EQ(downs.size(), 2u) << c.keycode;
-        EXPECT_EQ(downs[0].key, KeyCodeMap::macKeyCode(c.keycode));
+        EXPECT_EQ(xKeycode(downs[0].key), c.keycode);
         EXPECT_EQ(window.returns(), c.swallow ? 0 : 1) << c.keycode << " group " << c.group;
         if (c.capsLock) {
             typist.tap(Kc::capsLock);
@@ -307,17 +312,16 @@ TEST_F(X11InputTest, SyntheticTypingIsOursAndUsesTheOtherGroup) {
     for (const unsigned k : {Kc::g, Kc::h, Kc::b, Kc::d, Kc::t, Kc::n, Kc::space}) {
         typist.tap(k);
     }
-    ASSERT_TRUE(waitFor([&] { return window.text() == "ghbdtn " && sawUp(Mac::space); }));
+    ASSERT_TRUE(waitFor([&] { return window.text() == "ghbdtn " && sawUp(KEY_SPACE); }));
     ASSERT_EQ(handler.typed(false), "ghbdtn ");
 
     // What the text replacer does after a conversion (with the layout left on us).
     ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) {
         for (int i = 0; i < 7; ++i) {
-            k.postKey(Mac::deleteBackward, true, 0);
-            k.postKey(Mac::deleteBackward, false, 0);
+            k.postKey(KEY_BACKSPACE, true, 0);
+            k.postKey(KEY_BACKSPACE, false, 0);
         }
-        k.postText("Привет ", true);
-        k.postText("Привет ", false);
+        k.postText("Привет ");
     }));
     ASSERT_TRUE(waitFor([&] {
         return window.text() == "Привет " && handler.of(Seen::down, true).size() == 14;
@@ -355,7 +359,7 @@ TEST_F(X11InputTest, ServerKeyboardStateIsReadInOneGoAndTheMappingSummaryTellsCh
     EXPECT_TRUE(held->mappingSummary.empty()) << "not asked for";
 
     // Another keyboard with the same keymap (XTest's after the typist's): same summary.
-    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("a", true); }));
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("a"); }));
     EXPECT_EQ(queryServerKeyboard(dpy, true)->mappingSummary, before->mappingSummary);
 
     // A key given another symbol: a different one.
@@ -372,24 +376,29 @@ TEST_F(X11InputTest, ServerKeyboardStateIsReadInOneGoAndTheMappingSummaryTellsCh
     EXPECT_EQ(queryServerKeyboard(dpy, true)->mappingSummary, before->mappingSummary);
 }
 
-TEST_F(X11InputTest, OurReturnPassesOurOwnGrabAndCopyIsControlC) {
+TEST_F(X11InputTest, OurReturnPassesOurOwnGrabAndShortcutsKeepTheirModifiers) {
     startHook();
     handler.swallow = [](const platform::KeyEvent&) { return true; };
-    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) {
-        k.postText("ok", true);
-        k.postKey(Mac::returnKey, true, 0);
-        k.postKey(Mac::returnKey, false, 0);
-        k.postKey(Mac::c, true, Mod::super);
-        k.postKey(Mac::c, false, Mod::super);
+    const ModifierFlags shortcuts[] = {Mod::control, Mod::super, Mod::shift | Mod::alt};
+    ASSERT_TRUE(runJob([&](X11SyntheticKeyboard& k) {
+        k.postText("ok");
+        k.postKey(KEY_ENTER, true, 0);
+        k.postKey(KEY_ENTER, false, 0);
+        for (const ModifierFlags flags : shortcuts) {
+            k.postKey(KEY_C, true, flags);
+            k.postKey(KEY_C, false, flags);
+        }
     }));
     ASSERT_TRUE(
-        waitFor([&] { return window.returns() == 1 && handler.of(Seen::down, true).size() == 4; }));
+        waitFor([&] { return window.returns() == 1 && handler.of(Seen::down, true).size() == 6; }));
     EXPECT_EQ(window.text().substr(0, 3), "ok\n");
     EXPECT_TRUE(handler.of(Seen::down, false).empty());
     const auto own = handler.of(Seen::down, true);
-    ASSERT_EQ(own.size(), 4u);
-    EXPECT_EQ(own[3].key, Mac::c);
-    EXPECT_EQ(own[3].flags, Mod::control);
+    ASSERT_EQ(own.size(), 6u);
+    for (std::size_t i = 0; i < std::size(shortcuts); ++i) {
+        EXPECT_EQ(own[3 + i].key, KEY_C);
+        EXPECT_EQ(own[3 + i].flags, shortcuts[i]);
+    }
 }
 
 TEST_F(X11InputTest, AWordEndedByReturnIsRetypedBeforeOneReturn) {
@@ -399,19 +408,19 @@ TEST_F(X11InputTest, AWordEndedByReturnIsRetypedBeforeOneReturn) {
     // What the engine does on a Return after a wrong-layout word: switch the layout, drop
     // the Return, and let the typing queue erase the word and type it with a Return.
     handler.swallow = [&](const platform::KeyEvent& e) {
-        if (e.keyCode != Mac::returnKey) {
+        if (e.keyCode != KEY_ENTER) {
             return false;
         }
         sources.select("xkb:ru");
         job = std::thread([&] {
             if (keyboard.beginJob()) {
                 for (int i = 0; i < 6; ++i) {
-                    keyboard.postKey(Mac::deleteBackward, true, 0);
-                    keyboard.postKey(Mac::deleteBackward, false, 0);
+                    keyboard.postKey(KEY_BACKSPACE, true, 0);
+                    keyboard.postKey(KEY_BACKSPACE, false, 0);
                 }
-                keyboard.postText("привет", true);
-                keyboard.postKey(Mac::returnKey, true, 0);
-                keyboard.postKey(Mac::returnKey, false, 0);
+                keyboard.postText("привет");
+                keyboard.postKey(KEY_ENTER, true, 0);
+                keyboard.postKey(KEY_ENTER, false, 0);
                 keyboard.endJob();
             }
             done = true;
@@ -444,12 +453,12 @@ TEST_F(X11InputTest, UserKeysDuringOurTypingAreKeptAndToldApart) {
     ASSERT_TRUE(runJob([&](X11SyntheticKeyboard& k) {
         go = true;
         for (int i = 0; i < 10; ++i) {
-            k.postKey(Mac::space, true, 0);
+            k.postKey(KEY_SPACE, true, 0);
             clock.sleepFor(0.0009);
-            k.postKey(Mac::space, false, 0);
+            k.postKey(KEY_SPACE, false, 0);
             clock.sleepFor(0.0018);
         }
-        k.postText("bdbdbd", true);
+        k.postText("bdbdbd");
     }));
     user.join();
     waitFor([&] { return window.text().size() >= 21; }, 2);
@@ -462,7 +471,7 @@ TEST_F(X11InputTest, UserKeysDuringOurTypingAreKeptAndToldApart) {
 TEST_F(X11InputTest, ThirdLevelAndKeylessCharactersAreTypedToo) {
     startHook();
     // ₽ is ru's AltGr+8; € is on no key of us or ru and borrows a spare one.
-    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("a₽€b", true); }));
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("a₽€b"); }));
     ASSERT_TRUE(waitFor([&] { return window.text() == "a₽€b"; })) << window.text();
     EXPECT_TRUE(handler.of(Seen::down, false).empty());
 }
@@ -474,7 +483,7 @@ TEST_F(X11InputTest, KeysTheUserStillHoldsChangeNothingWeTypeAndDoNotStick) {
     typist.key(Kc::n, true);
     typist.key(Kc::shift, true);
     ASSERT_TRUE(waitFor([&] { return window.text() == "n"; })) << window.text();
-    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("on", true); }));
+    ASSERT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("on"); }));
     ASSERT_TRUE(waitFor([&] { return window.text() == "non"; })) << window.text();
     typist.key(Kc::shift, false);
     typist.key(Kc::n, false);
@@ -487,10 +496,10 @@ TEST_F(X11InputTest, AnotherProgramsGrabStopsTyping) {
     ASSERT_TRUE(typist.grabKeyboard());
     // A grab counts once it has outlasted our own grabs' answers.
     std::this_thread::sleep_for(ForeignGrabDetector::ownGrabGrace + std::chrono::milliseconds(50));
-    EXPECT_FALSE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
+    EXPECT_FALSE(runJob([](X11SyntheticKeyboard& k) { k.postText("x"); }));
     typist.ungrabKeyboard();
     std::this_thread::sleep_for(ForeignGrabDetector::reuseFor); // its last answer expires
-    EXPECT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("x", true); }));
+    EXPECT_TRUE(runJob([](X11SyntheticKeyboard& k) { k.postText("x"); }));
     ASSERT_TRUE(waitFor([&] { return window.text() == "x"; }));
 }
 
@@ -516,24 +525,24 @@ TEST_F(X11InputTest, AKeyHeldPastTheRepeatDelayIsReportedAsUnseenTyping) {
 TEST_F(X11InputTest, HotkeyIsClaimedUnlessAnotherProgramHasIt) {
     startHook();
     typist.grabKey(Kc::l, controlMask | shiftMask);
-    EXPECT_FALSE(hook.setHotkey(platform::Hotkey{Mac::l, Mod::control | Mod::shift}));
-    ASSERT_TRUE(hook.setHotkey(platform::Hotkey{Mac::r, Mod::alt}));
-    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == Mac::r; };
+    EXPECT_FALSE(hook.setHotkey(platform::Hotkey{KEY_L, Mod::control | Mod::shift}));
+    ASSERT_TRUE(hook.setHotkey(platform::Hotkey{KEY_R, Mod::alt}));
+    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == KEY_R; };
     typist.key(Kc::alt, true);
     typist.tap(Kc::r);
     typist.key(Kc::alt, false);
     typist.tap(Kc::a);
-    ASSERT_TRUE(waitFor([&] { return window.text() == "a" && sawUp(Mac::a); })) << window.text();
+    ASSERT_TRUE(waitFor([&] { return window.text() == "a" && sawUp(KEY_A); })) << window.text();
     const auto downs = handler.of(Seen::down, false);
     ASSERT_EQ(downs.size(), 2u);
-    EXPECT_EQ(downs[0].key, Mac::r);
+    EXPECT_EQ(downs[0].key, KEY_R);
     EXPECT_EQ(downs[0].flags, Mod::alt);
     EXPECT_TRUE(hook.setHotkey(std::nullopt));
 }
 
 TEST_F(X11InputTest, EscapeCanBeDroppedOnlyWhileConsumable) {
     startHook();
-    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == Mac::escape; };
+    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == KEY_ESC; };
     for (const bool consumable : {true, false, true}) {
         hook.setEscapeConsumable(consumable);
         // The hook does not wait for the grab (it is asked on the key path); a user's Esc
@@ -543,10 +552,10 @@ TEST_F(X11InputTest, EscapeCanBeDroppedOnlyWhileConsumable) {
         handler.seen.clear();
         typist.tap(Kc::esc);
         typist.tap(Kc::space);
-        ASSERT_TRUE(waitFor([&] { return window.text() == " " && sawUp(Mac::space); }));
+        ASSERT_TRUE(waitFor([&] { return window.text() == " " && sawUp(KEY_SPACE); }));
         const auto downs = handler.of(Seen::down, false);
         ASSERT_EQ(downs.size(), 2u);
-        EXPECT_EQ(downs[0].key, Mac::escape);
+        EXPECT_EQ(downs[0].key, KEY_ESC);
         // Without the grab the handler's wish to drop it cannot be met.
         EXPECT_EQ(window.escapes(), consumable ? 0 : 1);
     }

@@ -1,30 +1,16 @@
-// Keymaps compiled from layout names (no display): key translation, layout
-// descriptions and the key-code table.
+// Keymaps compiled from layout names (no display): key translation and layout
+// descriptions.
 
 #include "fakes/FakeInputSources.h"
 #include "layouts/DynamicKeymap.h"
-#include "platform/x11/KeyCodeMap.h"
 #include "platform/x11/XkbKeyTranslator.h"
 #include "platform/x11/XkbRulesNames.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <set>
 
 namespace qz::platform::x11 {
 namespace {
-
-namespace Mac = platform::Key;
-namespace Mod = platform::Modifier;
-
-// X modifier state bits.
-constexpr unsigned shiftMask = 1 << 0;
-constexpr unsigned lockMask = 1 << 1;
-constexpr unsigned controlMask = 1 << 2;
-constexpr unsigned mod1Mask = 1 << 3;
-constexpr unsigned mod2Mask = 1 << 4;
-constexpr unsigned mod4Mask = 1 << 6;
-constexpr unsigned mod5Mask = 1 << 7;
 
 class UsRuTranslatorTest : public ::testing::Test {
   protected:
@@ -43,10 +29,15 @@ TEST_F(UsRuTranslatorTest, RussianKeysMatchTheUsPositions) {
         const char* ru;
     };
     const Case cases[] = {
-        {12, false, "q", "й"}, {12, true, "Q", "Й"},  {50, false, "`", "ё"}, {50, true, "~", "Ё"},
-        {44, false, "/", "."}, {44, true, "?", ","},  {33, false, "[", "х"}, {30, false, "]", "ъ"},
-        {39, false, "'", "э"}, {41, false, ";", "ж"}, {43, false, ",", "б"}, {47, false, ".", "ю"},
-        {19, true, "@", "\""}, {20, true, "#", "№"},  {0, false, "a", "ф"},  {49, false, " ", " "},
+        {KEY_Q, false, "q", "й"},          {KEY_Q, true, "Q", "Й"},
+        {KEY_GRAVE, false, "`", "ё"},      {KEY_GRAVE, true, "~", "Ё"},
+        {KEY_SLASH, false, "/", "."},      {KEY_SLASH, true, "?", ","},
+        {KEY_LEFTBRACE, false, "[", "х"},  {KEY_RIGHTBRACE, false, "]", "ъ"},
+        {KEY_APOSTROPHE, false, "'", "э"}, {KEY_SEMICOLON, false, ";", "ж"},
+        {KEY_COMMA, false, ",", "б"},      {KEY_DOT, false, ".", "ю"},
+        {KEY_2, true, "@", "\""},          {KEY_3, true, "#", "№"},
+        {KEY_A, false, "a", "ф"},          {KEY_SPACE, false, " ", " "},
+        {KEY_102ND, false, "<", "/"},      {KEY_BACKSLASH, true, "|", "/"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text("xkb:us", c.key, c.shift), c.us) << c.key << " shift " << c.shift;
@@ -56,9 +47,9 @@ TEST_F(UsRuTranslatorTest, RussianKeysMatchTheUsPositions) {
 
 TEST_F(UsRuTranslatorTest, UnknownLayoutsAndKeysGiveNoText) {
     ASSERT_NE(built.translator, nullptr);
-    EXPECT_EQ(text("xkb:de", 0, false), "");
-    EXPECT_EQ(text("xkb:us", 52, false), ""); // no macOS key 52
-    EXPECT_EQ(built.translator->keyboardType(), 0u);
+    EXPECT_EQ(text("xkb:de", KEY_A, false), "");
+    EXPECT_EQ(text("xkb:us", KEY_LEFTSHIFT, false), "");
+    EXPECT_EQ(text("xkb:us", KEY_MAX, false), ""); // beyond any X keycode
 }
 
 TEST_F(UsRuTranslatorTest, DescribesEachLayout) {
@@ -105,7 +96,7 @@ TEST(XkbKeyTranslatorTest, VariantsAndOtherLanguagesAreDescribed) {
     EXPECT_TRUE(built.sources[0].asciiCapable);
     EXPECT_FALSE(built.sources[3].asciiCapable);
     // The phonetic variant puts я on Q.
-    EXPECT_EQ(built.translator->translate("xkb:ru(phonetic)", 12, false, 0).text, "я");
+    EXPECT_EQ(built.translator->translate("xkb:ru(phonetic)", KEY_Q, false, 0).text, "я");
 }
 
 TEST(XkbKeyTranslatorTest, UnknownNamesBuildNothing) {
@@ -124,8 +115,10 @@ TEST(XkbKeyTranslatorTest, GermanDeadKeysCompose) {
         const char* composed;
     };
     // ´ and ` share the key right of ß; ^ is left of 1.
-    const Case cases[] = {
-        {24, false, 14, "é"}, {24, true, 0, "à"}, {50, false, 0, "â"}, {24, false, 24, "\u00B4"}};
+    const Case cases[] = {{KEY_EQUAL, false, KEY_E, "é"},
+                          {KEY_EQUAL, true, KEY_A, "à"},
+                          {KEY_GRAVE, false, KEY_A, "â"},
+                          {KEY_EQUAL, false, KEY_EQUAL, "\u00B4"}};
     for (const auto& c : cases) {
         const auto first = t.translate("xkb:de", c.dead, c.deadShift, 0);
         EXPECT_EQ(first.text, "");
@@ -147,21 +140,21 @@ XkbKeymapPtr usWithoutIsoKey(xkb_context* context) {
         xkb_keymap_new_from_string(context, keymap.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, {}));
 }
 
-TEST(XkbKeyTranslatorTest, IsoKeyOrModelDecideThePhysicalKeyboard) {
+TEST(XkbKeyTranslatorTest, IsoKeyOrModelDecideWhetherTheKeyboardHasKey102nd) {
     const auto iso = XkbKeyTranslator::fromNames("us,ru", "pc105");
     ASSERT_NE(iso.translator, nullptr);
-    EXPECT_EQ(iso.translator->physicalKeyboard(0), PhysicalKeyboard::iso);
+    EXPECT_TRUE(iso.translator->hasKey102nd());
     const auto ansiModel = XkbKeyTranslator::fromNames("us,ru", "pc104");
     ASSERT_NE(ansiModel.translator, nullptr);
-    EXPECT_EQ(ansiModel.translator->physicalKeyboard(0), PhysicalKeyboard::ansi);
+    EXPECT_FALSE(ansiModel.translator->hasKey102nd());
 
     const auto context = newXkbContext();
     auto withoutIso = usWithoutIsoKey(context.get());
     ASSERT_NE(withoutIso, nullptr);
     XkbKeyTranslator translator;
     translator.setKeymap(withoutIso, {"xkb:us"}, "pc105");
-    EXPECT_EQ(translator.physicalKeyboard(0), PhysicalKeyboard::ansi);
-    EXPECT_EQ(translator.translate("xkb:us", 0, true, 0).text, "A");
+    EXPECT_FALSE(translator.hasKey102nd());
+    EXPECT_EQ(translator.translate("xkb:us", KEY_A, true, 0).text, "A");
 }
 
 TEST(LayoutNamesTest, InlineAndSeparateVariants) {
@@ -174,68 +167,6 @@ TEST(LayoutNamesTest, InlineAndSeparateVariants) {
         EXPECT_EQ(names[1].layout, "ru");
         EXPECT_EQ(names[1].variant, "phonetic");
     }
-}
-
-TEST(KeyCodeMapTest, EveryPositionMapsBothWaysOnce) {
-    std::set<unsigned> xCodes;
-    for (unsigned mac = 0; mac < 256; ++mac) {
-        const auto x = KeyCodeMap::xKeycode(static_cast<KeyCode>(mac));
-        if (!x) {
-            continue;
-        }
-        EXPECT_TRUE(xCodes.insert(*x).second) << "X keycode " << *x << " used twice";
-        EXPECT_EQ(KeyCodeMap::macKeyCode(*x), mac);
-    }
-    for (KeyCode mac = 0; mac <= 51; ++mac) {
-        EXPECT_TRUE(KeyCodeMap::xKeycode(mac) || mac == 52) << mac;
-    }
-}
-
-TEST(KeyCodeMapTest, KeysTheEngineNamesHaveTheirEvdevCodes) {
-    const std::pair<KeyCode, unsigned> evdev[] = {
-        {Mac::a, 30},
-        {Mac::returnKey, 28},
-        {Mac::tab, 15},
-        {Mac::space, 57},
-        {Mac::deleteBackward, 14},
-        {Mac::escape, 1},
-        {Mac::keypadEnter, 96},
-        {Mac::left, 105},
-        {Mac::right, 106},
-        {Mac::down, 108},
-        {Mac::up, 103},
-        {Mac::home, 102},
-        {Mac::end, 107},
-        {Mac::pageUp, 104},
-        {Mac::pageDown, 109},
-        {Mac::forwardDelete, 111},
-        {Mac::leftShift, 42},
-        {Mac::rightShift, 54},
-        {Mac::isoExtra, 86},
-        {Mac::c, 46},
-        {Mac::l, 38},
-        {Mac::r, 19},
-    };
-    for (const auto& [mac, code] : evdev) {
-        EXPECT_EQ(KeyCodeMap::xKeycode(mac), code + 8) << mac;
-    }
-    EXPECT_EQ(KeyCodeMap::macKeyCodeOrUnmapped(255), KeyCodeMap::unmappedBase + 255);
-}
-
-TEST(KeyCodeMapTest, ModifierStateBecomesFlags) {
-    const std::pair<unsigned, ModifierFlags> cases[] = {
-        {shiftMask, Mod::shift},
-        {controlMask, Mod::control},
-        {mod1Mask, Mod::alt},
-        {mod4Mask, Mod::super},
-        {lockMask | mod2Mask | mod5Mask, 0},
-        {shiftMask | controlMask | mod1Mask | mod4Mask | lockMask,
-         Mod::shift | Mod::control | Mod::alt | Mod::super},
-    };
-    for (const auto& [state, flags] : cases) {
-        EXPECT_EQ(KeyCodeMap::flagsFromState(state), flags) << state;
-    }
-    EXPECT_EQ(KeyCodeMap::stateFromFlags(Mod::control | Mod::shift), controlMask | shiftMask);
 }
 
 } // namespace

@@ -19,13 +19,13 @@ namespace qz::engine {
 
 class Engine;
 
-class EventTap : public platform::InputHandler {
+class KeyRouter : public platform::InputHandler {
   public:
     static constexpr double doubleShiftMaxGap = 0.38;
 
-    EventTap(Engine& handler, platform::InputHook& hook, settings::AppSettings& settings,
-             platform::Clock& clock, platform::MainQueue& mainQueue);
-    ~EventTap() override;
+    KeyRouter(Engine& handler, platform::InputHook& hook, settings::AppSettings& settings,
+              platform::Clock& clock, platform::MainQueue& mainQueue);
+    ~KeyRouter() override;
 
     // Installs the hook; true when it runs.
     bool start();

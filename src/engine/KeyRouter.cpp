@@ -1,4 +1,4 @@
-#include "engine/EventTap.h"
+#include "engine/KeyRouter.h"
 
 #include "engine/Engine.h"
 #include "log/Log.h"
@@ -10,7 +10,6 @@
 namespace qz::engine {
 namespace {
 
-namespace Key = platform::Key;
 using platform::Modifier::alt;
 using platform::Modifier::control;
 using platform::Modifier::shift;
@@ -21,12 +20,12 @@ constexpr platform::ModifierFlags kDoubleShiftBlockers = control | alt | super;
 
 std::optional<platform::Hotkey> combinationFor(settings::SecondaryHotkey hotkey) {
     switch (hotkey) {
-    case settings::SecondaryHotkey::optionSpace:
-        return platform::Hotkey{Key::space, alt};
+    case settings::SecondaryHotkey::altSpace:
+        return platform::Hotkey{KEY_SPACE, alt};
     case settings::SecondaryHotkey::ctrlShiftL:
-        return platform::Hotkey{Key::l, control | shift};
-    case settings::SecondaryHotkey::optionR:
-        return platform::Hotkey{Key::r, alt};
+        return platform::Hotkey{KEY_L, control | shift};
+    case settings::SecondaryHotkey::altR:
+        return platform::Hotkey{KEY_R, alt};
     case settings::SecondaryHotkey::disabled:
         return std::nullopt;
     }
@@ -44,11 +43,11 @@ std::string describe(const platform::Hotkey& hotkey) {
         }
     }
     switch (hotkey.keyCode) {
-    case Key::space:
+    case KEY_SPACE:
         return name + "Space";
-    case Key::l:
+    case KEY_L:
         return name + "L";
-    case Key::r:
+    case KEY_R:
         return name + "R";
     default:
         return name + "#" + std::to_string(hotkey.keyCode);
@@ -57,15 +56,15 @@ std::string describe(const platform::Hotkey& hotkey) {
 
 } // namespace
 
-EventTap::EventTap(Engine& handler, platform::InputHook& hook, settings::AppSettings& settings,
-                   platform::Clock& clock, platform::MainQueue& mainQueue)
+KeyRouter::KeyRouter(Engine& handler, platform::InputHook& hook, settings::AppSettings& settings,
+                     platform::Clock& clock, platform::MainQueue& mainQueue)
     : handler_(&handler), hook_(hook), settings_(settings), clock_(clock), mainQueue_(mainQueue) {}
 
-EventTap::~EventTap() {
+KeyRouter::~KeyRouter() {
     stop();
 }
 
-bool EventTap::start() {
+bool KeyRouter::start() {
     if (installed_) {
         return true;
     }
@@ -77,7 +76,7 @@ bool EventTap::start() {
     return true;
 }
 
-void EventTap::stop() {
+void KeyRouter::stop() {
     if (installed_) {
         hook_.stop();
         installed_ = false;
@@ -85,14 +84,14 @@ void EventTap::stop() {
     }
 }
 
-void EventTap::ensureEnabled() {
+void KeyRouter::ensureEnabled() {
     if (installed_ && !hook_.isEnabled()) {
         hook_.enable();
         qzLog("tap: перехват ввода снова включён сторожем");
     }
 }
 
-bool EventTap::syncHotkey() {
+bool KeyRouter::syncHotkey() {
     if (!installed_) {
         return true;
     }
@@ -105,18 +104,18 @@ bool EventTap::syncHotkey() {
     return claimed;
 }
 
-bool EventTap::isSecondaryHotkey(const platform::KeyEvent& event) const {
+bool KeyRouter::isSecondaryHotkey(const platform::KeyEvent& event) const {
     const auto hotkey = combinationFor(settings_.secondaryHotkey());
     return hotkeyClaimed_ && hotkey && event.keyCode == hotkey->keyCode &&
            (event.flags & kHotkeyMask) == hotkey->modifiers;
 }
 
-void EventTap::queueManualConversion() {
+void KeyRouter::queueManualConversion() {
     // Runs after the hook's callback returned: the selection read may take a while.
     mainQueue_.post(lifetime_.guard([this] { handler_->handleManualHotkey(); }));
 }
 
-bool EventTap::handleKeyDown(const platform::KeyEvent& event) {
+bool KeyRouter::handleKeyDown(const platform::KeyEvent& event) {
     if (event.ownSynthetic || handler_ == nullptr) {
         return false;
     }
@@ -128,13 +127,13 @@ bool EventTap::handleKeyDown(const platform::KeyEvent& event) {
     return handler_->handleKeyDown(event.chars, event.keyCode, event.flags);
 }
 
-void EventTap::handleKeyUp(const platform::KeyEvent&) {}
+void KeyRouter::handleKeyUp(const platform::KeyEvent&) {}
 
-void EventTap::handleModifiersChanged(const platform::ModifierEvent& event) {
+void KeyRouter::handleModifiersChanged(const platform::ModifierEvent& event) {
     if (event.ownSynthetic || handler_ == nullptr || !settings_.doubleShiftEnabled()) {
         return;
     }
-    const bool isShiftKey = event.keyCode == Key::leftShift || event.keyCode == Key::rightShift;
+    const bool isShiftKey = event.keyCode == KEY_LEFTSHIFT || event.keyCode == KEY_RIGHTSHIFT;
     if (!isShiftKey || (event.flags & kDoubleShiftBlockers) != 0) {
         shiftDownClean_ = false;
         return;
@@ -156,7 +155,7 @@ void EventTap::handleModifiersChanged(const platform::ModifierEvent& event) {
     }
 }
 
-void EventTap::handleMouseDown(bool ownSynthetic) {
+void KeyRouter::handleMouseDown(bool ownSynthetic) {
     if (ownSynthetic || handler_ == nullptr) {
         return;
     }
@@ -164,13 +163,13 @@ void EventTap::handleMouseDown(bool ownSynthetic) {
     handler_->handleMouseOrAppChange();
 }
 
-void EventTap::handleUnseenTyping() {
+void KeyRouter::handleUnseenTyping() {
     if (handler_ != nullptr) {
         handler_->forgetCurrentWord();
     }
 }
 
-void EventTap::handleHookDisabled(platform::HookDisabledReason reason) {
+void KeyRouter::handleHookDisabled(platform::HookDisabledReason reason) {
     if (!installed_) {
         return;
     }
