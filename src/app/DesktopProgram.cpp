@@ -227,17 +227,13 @@ void DesktopProgram::startPopover() {
     ui::PopoverActions actions;
     actions.close = [this] { popover_->dismiss(); };
     actions.openSettings = [this] { openSettingsWindow(); };
-    actions.recheckAccessibility = [this] {
+    // The panel stays open, so the card shows at once whether it worked.
+    actions.retryInputAccess = [this] {
         if (desktop_->accessibility().isTrusted() && !engine_->isTapActive()) {
             engine_->start();
         }
         statusIcon_->refresh();
         refreshPopover();
-    };
-    // There is no system page granting the input hook: both buttons look again.
-    actions.openAccessibility = [this, recheck = actions.recheckAccessibility] {
-        popover_->dismiss();
-        recheck();
     };
     actions.togglePause = [this] { engine_->setPaused(!engine_->isPaused()); };
     actions.quit = [] { QCoreApplication::quit(); };

@@ -23,7 +23,7 @@ class SettingsWindow {
     // Sizes it for the screen, centres it and brings it to the front.
     void open();
     bool isVisible() const { return view_->isVisible(); }
-    // With a taskbar entry (showInDock) or without one; applied at once when it is shown.
+    // With a taskbar entry or without one; applied at once when it is shown.
     void setTaskbarEntry(bool shown);
 
   private:

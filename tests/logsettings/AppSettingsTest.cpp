@@ -257,29 +257,29 @@ TEST_F(AppSettingsTest, ToggleExcludedBundle) {
     auto settings = open();
     auto expected = AppSettings::defaultExcludedBundleIDs();
 
-    settings->toggleExcludedBundle("com.apple.Terminal");
+    settings->toggleExcludedBundle("XTerm");
     expected.erase(expected.begin());
     EXPECT_EQ(settings->excludedBundleIDs(), expected);
     EXPECT_EQ(reloaded().excludedBundleIDs, expected);
 
-    settings->toggleExcludedBundle("com.apple.Terminal");
-    expected.push_back("com.apple.Terminal");
+    settings->toggleExcludedBundle("XTerm");
+    expected.push_back("XTerm");
     EXPECT_EQ(settings->excludedBundleIDs(), expected);
 
-    settings->toggleExcludedBundle("COM.APPLE.TERMINAL");
-    expected.push_back("COM.APPLE.TERMINAL");
+    settings->toggleExcludedBundle("XTERM");
+    expected.push_back("XTERM");
     EXPECT_EQ(settings->excludedBundleIDs(), expected);
     EXPECT_EQ(reloaded().excludedBundleIDs, expected);
-    EXPECT_TRUE(settings->excludedBundleSet().contains("COM.APPLE.TERMINAL"));
-    EXPECT_TRUE(settings->excludedBundleSet().contains("com.apple.Terminal"));
+    EXPECT_TRUE(settings->excludedBundleSet().contains("XTERM"));
+    EXPECT_TRUE(settings->excludedBundleSet().contains("XTerm"));
 
     settings->toggleExcludedBundle("");
     EXPECT_EQ(settings->excludedBundleIDs(), expected);
 
     EXPECT_EQ(log.messages(), (Strings{
-                                  "приложения: удалено из исключений com.apple.Terminal",
-                                  "приложения: добавлено в исключения com.apple.Terminal",
-                                  "приложения: добавлено в исключения COM.APPLE.TERMINAL",
+                                  "приложения: удалено из исключений XTerm",
+                                  "приложения: добавлено в исключения XTerm",
+                                  "приложения: добавлено в исключения XTERM",
                               }));
 }
 

@@ -115,10 +115,11 @@ Column {
         Divider {}
         PopoverSwitch {
             padding: 5; textSpacing: 2
-            title: "Показывать иконку в Dock"
-            subtitle: "Отображать приложение в Dock помимо строки меню"
-            checked: settings.showInDock
-            onToggled: (on) => settings.showInDock = on
+            objectName: "showTaskbarEntry"
+            title: "Показывать в панели задач"
+            subtitle: "Открытое окно настроек видно в панели задач, не только значок в трее"
+            checked: settings.showTaskbarEntry
+            onToggled: (on) => settings.showTaskbarEntry = on
         }
         Divider {}
         PopoverSwitch {
