@@ -33,9 +33,9 @@ bool isAcronymLabelBeforeTo(const PlainWord& plain) {
         return false;
     }
     std::size_t uppercase = 0;
-    for (const char c : label) {
-        const bool upper = c >= 'A' && c <= 'Z';
-        if (!upper && !(c >= 'a' && c <= 'z')) {
+    for (const char letter : label) {
+        const bool upper = letter >= 'A' && letter <= 'Z';
+        if (!upper && !(letter >= 'a' && letter <= 'z')) {
             return false;
         }
         uppercase += upper ? 1 : 0;
@@ -50,9 +50,9 @@ SwapDecision decideByPlausibility(const PlainWord& plain) {
     if (plain.cyrillic) {
         bool hasLowercase = false;
         std::size_t letters = 0;
-        for (const auto c : text::graphemes(plain.typed)) {
-            hasLowercase = hasLowercase || text::isLowercase(c);
-            letters += text::isLetter(c) ? 1 : 0;
+        for (const auto character : text::graphemes(plain.typed)) {
+            hasLowercase = hasLowercase || text::isLowercase(character);
+            letters += text::isLetter(character) ? 1 : 0;
         }
         if (!hasLowercase && letters >= 2 && !isImpossibleRussianSpelling(plain.lowered)) {
             return keep(); // capitals: a possible Russian abbreviation
