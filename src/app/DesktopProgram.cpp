@@ -180,7 +180,7 @@ void DesktopProgram::startStatusIcon() {
             return ui::StatusInputs{desktop_->accessibility().isTrusted(), engine_->isTapActive(),
                                     engine_->isPaused(), settings_->autoSwitchEnabled()};
         },
-        [this](ui::MenubarIconState state) { tray_->setState(state); });
+        [this](ui::TrayIconState state) { tray_->setState(state); });
     if (!tray_->show()) {
         // Corrections go on without an icon; the icon appears if a tray starts later.
         qzLog("app: области уведомлений (трея) нет — иконка не показана");
@@ -304,7 +304,7 @@ void DesktopProgram::refreshPopover() {
     f.paused = engine_->isPaused();
     f.frontmostExcluded = engine_->isFrontmostExcluded();
     f.frontmostName = engine_->frontmostAppName();
-    f.frontmostId = engine_->frontmostBundleID();
+    f.frontmostId = engine_->frontmostAppId();
     if (popover_ && popover_->isVisible() && !ui::showsExcludeRow(f.frontmostId)) {
         // The open panel took the focus: it speaks of the application it was opened over.
         const ui::PopoverFacts& before = popoverModel_->facts();

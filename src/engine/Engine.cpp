@@ -84,18 +84,18 @@ void Engine::updateFrontmostApp() {
     if (!app) {
         return;
     }
-    frontmostBundleID_ = app->id;
-    frontmostAppName_ = app->name.empty() ? frontmostBundleID_ : app->name;
+    frontmostAppId_ = app->id;
+    frontmostAppName_ = app->name.empty() ? frontmostAppId_ : app->name;
     notify(EngineProperty::frontmostApp);
 }
 
 bool Engine::isFrontmostExcluded() const {
-    if (frontmostBundleID_.empty()) {
+    if (frontmostAppId_.empty()) {
         return false;
     }
     // Searched in place: this runs on every key, and building the set each time allocates.
     const auto& ids = s_.settings.excludedBundleIDs();
-    return std::find(ids.begin(), ids.end(), frontmostBundleID_) != ids.end();
+    return std::find(ids.begin(), ids.end(), frontmostAppId_) != ids.end();
 }
 
 void Engine::handleMouseOrAppChange() {

@@ -217,7 +217,7 @@ void X11SyntheticKeyboard::postKey(platform::KeyCode keyCode, bool down,
     if (!keycode || !ensureConnected()) {
         return;
     }
-    // Command shortcuts are Control shortcuts here (copy is Ctrl+C).
+    // Super shortcuts go out as Control shortcuts (copy is Ctrl+C).
     std::vector<unsigned> mods;
     if ((flags & Mod::shift) != 0) {
         mods.push_back(XKey::leftShift);
