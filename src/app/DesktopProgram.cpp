@@ -104,7 +104,7 @@ bool DesktopProgram::start(std::string& error) {
     }
     settings_ = std::make_unique<settings::AppSettings>(settings::SettingsPaths::fromEnvironment(),
                                                         executablePath_);
-    settings_->refreshLaunchAgent();
+    settings_->refreshAutostartEntry();
     // Loaded now, not at the first key press.
     const detection::LayoutData& data = detection::LayoutData::shared();
     hudView_ = std::make_unique<ui::SwitchHudView>(palette_);

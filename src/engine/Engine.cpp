@@ -37,8 +37,8 @@ void Engine::start() {
     const bool ok = eventTap_.start();
     isTapActive_ = ok;
     notify(EngineProperty::isTapActive);
-    qzLog(ok ? "engine: EventTap запущен"
-             : "engine: не удалось запустить EventTap (нет доступа к вводу)");
+    qzLog(ok ? "engine: перехват клавиатуры запущен"
+             : "engine: не удалось запустить перехват клавиатуры (нет доступа к вводу)");
     watchdogTimer_ =
         s_.mainQueue.every(watchdogPeriod, lifetime_.guard([this] { watchdogTick(); }));
     updateFrontmostApp();
@@ -57,7 +57,7 @@ void Engine::watchdogTick() {
         isTapActive_ = true;
         notify(EngineProperty::isTapActive);
         statusChanged();
-        qzLog("engine: EventTap восстановлен, доступ к вводу получен");
+        qzLog("engine: перехват клавиатуры восстановлен, доступ к вводу получен");
     }
 }
 

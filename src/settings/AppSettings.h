@@ -36,7 +36,7 @@ using SettingValue =
 
 class AppSettings {
   public:
-    static constexpr std::string_view launchAgentLabel = "forge.qz.reraduvu";
+    static constexpr std::string_view autostartId = "forge.qz.reraduvu";
     static const std::vector<std::string>& defaultExcludedBundleIDs();
     static const std::vector<std::string>& defaultSeededExceptions();
 
@@ -53,7 +53,7 @@ class AppSettings {
     // Saves, then calls onDockPolicyChanged.
     void setShowInDock(bool value) { assign(&PersistedConfig::showInDock, value); }
     bool launchAtLogin() const { return config_.launchAtLogin; }
-    // Saves, then syncLaunchAgent().
+    // Saves, then syncAutostartEntry().
     void setLaunchAtLogin(bool value) { assign(&PersistedConfig::launchAtLogin, value); }
     bool doubleShiftEnabled() const { return config_.doubleShiftEnabled; }
     void setDoubleShiftEnabled(bool value) { assign(&PersistedConfig::doubleShiftEnabled, value); }
@@ -118,10 +118,10 @@ class AppSettings {
     void addUserException(std::string_view word);
     void removeUserException(std::string_view word);
     void toggleExcludedBundle(std::string_view id);
-    void syncLaunchAgent();
+    void syncAutostartEntry();
     // At start: with launchAtLogin on, an autostart entry that does not name this executable
     // (the program was moved or updated into another place) is written anew.
-    void refreshLaunchAgent();
+    void refreshAutostartEntry();
     void save();
 
     // Called after each change of an observable property.

@@ -336,8 +336,8 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
     settings->setLaunchAtLogin(false);
 
-    const std::string written = "launchAgent: записан " + file + " -> " + exe;
-    EXPECT_EQ(log.messages(), (Strings{written, written, "launchAgent: удалён " + file}));
+    const std::string written = "autostart: записан " + file + " -> " + exe;
+    EXPECT_EQ(log.messages(), (Strings{written, written, "autostart: удалён " + file}));
     EXPECT_EQ(notified, std::vector<Setting>(4, Setting::launchAtLogin));
 }
 
@@ -345,15 +345,15 @@ TEST_F(AppSettingsTest, StartRewritesAnAutostartEntryThatNamesAnotherInstallatio
     open("/usr/bin/qz-reraduvu")->setLaunchAtLogin(true);
     const std::string moved = "/home/u/.local/opt/qz-reraduvu/bin/qz-reraduvu";
     auto settings = open(moved);
-    settings->refreshLaunchAgent();
+    settings->refreshAutostartEntry();
     const std::string entry = readFile(paths.autostartFile);
     EXPECT_NE(entry.find("\nExec=\"" + moved + "\"\n"), std::string::npos) << entry;
     log.log().clear();
-    settings->refreshLaunchAgent(); // already right: left alone
+    settings->refreshAutostartEntry(); // already right: left alone
     EXPECT_TRUE(log.messages().empty());
 
     settings->setLaunchAtLogin(false);
-    open(moved)->refreshLaunchAgent(); // off: nothing written
+    open(moved)->refreshAutostartEntry(); // off: nothing written
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
 }
 
@@ -363,7 +363,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginFallsBackToTheInstalledPathAndLogsAFailedWr
     auto settings = open("");
     settings->setLaunchAtLogin(true);
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
-    EXPECT_EQ(log.messages(), (Strings{"launchAgent: записан " + paths.autostartFile.string() +
+    EXPECT_EQ(log.messages(), (Strings{"autostart: записан " + paths.autostartFile.string() +
                                        " -> /usr/bin/qz-reraduvu"}));
     EXPECT_TRUE(reloaded().launchAtLogin);
 }

@@ -71,10 +71,7 @@ TEST(PersistedConfig, DefaultsHoldTheSeededLists) {
     EXPECT_TRUE(config.autoInstallUpdates);
     EXPECT_EQ(config.secondaryHotkey, SecondaryHotkey::optionSpace);
     EXPECT_EQ(config.excludedBundleIDs, AppSettings::defaultExcludedBundleIDs());
-    EXPECT_EQ(config.excludedBundleIDs.front(), "com.apple.Terminal");
-    ASSERT_GT(config.excludedBundleIDs.size(), 10u);
-    EXPECT_EQ(config.excludedBundleIDs[9], "org.keepassxc.keepassxc");
-    // The Linux applications of the same kinds follow, under the ids the X11 backend reports.
+    // Terminals, editors and password managers, under the ids the X11 backend reports.
     for (const char* id : {"XTerm", "org.gnome.Terminal", "code", "org.keepassxc.KeePassXC"}) {
         EXPECT_NE(std::find(config.excludedBundleIDs.begin(), config.excludedBundleIDs.end(), id),
                   config.excludedBundleIDs.end())
@@ -195,7 +192,7 @@ TEST(PersistedConfig, RejectsWrongTypesAndValues) {
         {"secondaryHotkey", "OptionSpace"},
         {"secondaryHotkey", "option_space"},
         {"secondaryHotkey", 0},
-        {"excludedBundleIDs", "com.apple.Terminal"},
+        {"excludedBundleIDs", "XTerm"},
         {"excludedBundleIDs", {"ok", 5}},
         {"userExceptions", {"вк", nullptr}},
         {"userExceptions", json::object()},

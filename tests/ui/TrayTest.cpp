@@ -67,7 +67,7 @@ class TrayTest : public ::testing::Test {
         appPid = a;
         program = x.spawn({QZ_PROGRAM}, programEnv());
         return program > 0 &&
-               waitFor([&] { return log().find("engine: EventTap запущен") != std::string::npos; },
+               waitFor([&] { return log().find("engine: перехват клавиатуры запущен") != std::string::npos; },
                        30000);
     }
     std::vector<std::string> programEnv() const {
