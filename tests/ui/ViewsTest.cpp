@@ -254,7 +254,7 @@ TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     qz::testing::TempDir temp;
     settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
     settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
-    store.setExcludedBundleIDs({"org.gnome.TextEditor", "XTerm", "org.keepassxc.keepassxc"});
+    store.setExcludedBundleIDs({"org.gnome.TextEditor", "XTerm", "org.keepassxc.KeePassXC"});
     store.addUserException("докер");
     store.addUserException("figma");
     store.setTotalConversions(1284);
