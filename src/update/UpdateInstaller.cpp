@@ -31,7 +31,7 @@ const std::string kWrongVersion = "Версия в подписи архива �
 const std::string kCancelled = "Отменено";
 // Libraries and tools speak English: the user reads these, the log gets their own words.
 const std::string kNoWorkFolder = "Не удалось создать временную папку для обновления.";
-const std::string kDownloadFailed = "Не удалось скачать архив: нет связи с сервером обновлений.";
+const std::string kDownloadFailed = "Не удалось скачать архив обновления.";
 const std::string kArchiveUnreadable = "Не удалось прочитать скачанный архив.";
 const std::string kNoUnpackFolder = "Не удалось создать папку для распаковки архива.";
 const std::string kUnzipNotStarted = "Не удалось запустить распаковщик unzip.";

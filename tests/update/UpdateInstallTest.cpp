@@ -760,7 +760,11 @@ TEST_F(UpdateInstallTest, ArchivesBeyondTheLimitsOrOutsideTheirFolderAreNeverUnp
         std::string message;
     };
     const Case cases[] = {
-        {"download over its bound", {200, 1 << 20, 100}, nullptr, "Maximum file size exceeded"},
+        {"download over its bound",
+         {200, 1 << 20, 100},
+         nullptr,
+         // the transport says so in English: the log keeps it
+         "Не удалось скачать архив обновления."},
         {"too many entries",
          {1 << 20, 1 << 20, 4},
          nullptr,

@@ -329,7 +329,7 @@ TEST_F(UpdateManagerTest, DownloadWithoutAUsableAnswerFailsInAPrivateWorkFolder)
         {{{}, 404, "missing"}, "Сервер не отдал архив обновления.", ""},
         {{{}, 200, ""}, "Сервер не отдал архив обновления.", ""},
         {{"Operation timed out after 120000 milliseconds", 0, ""},
-         "Не удалось скачать архив: нет связи с сервером обновлений.",
+         "Не удалось скачать архив обновления.",
          " (Operation timed out after 120000 milliseconds)"},
     };
     checkFinds("1.3.0");
