@@ -104,7 +104,7 @@ bool DesktopProgram::start(std::string& error) {
     }
     settings_ = std::make_unique<settings::AppSettings>(settings::SettingsPaths::fromEnvironment(),
                                                         executablePath_);
-    settings_->refreshLaunchAgent();
+    settings_->refreshAutostartEntry();
     // Loaded now, not at the first key press.
     const detection::LayoutData& data = detection::LayoutData::shared();
     hudView_ = std::make_unique<ui::SwitchHudView>(palette_);
@@ -181,7 +181,7 @@ void DesktopProgram::startStatusIcon() {
             return ui::StatusInputs{desktop_->accessibility().isTrusted(), engine_->isTapActive(),
                                     engine_->isPaused(), settings_->autoSwitchEnabled()};
         },
-        [this](ui::MenubarIconState state) { tray_->setState(state); });
+        [this](ui::TrayIconState state) { tray_->setState(state); });
     if (!tray_->show()) {
         // Corrections go on without an icon; the icon appears if a tray starts later.
         qzLog("app: области уведомлений (трея) нет — иконка не показана");
@@ -228,17 +228,13 @@ void DesktopProgram::startPopover() {
     ui::PopoverActions actions;
     actions.close = [this] { popover_->dismiss(); };
     actions.openSettings = [this] { openSettingsWindow(); };
-    actions.recheckAccessibility = [this] {
+    // The panel stays open, so the card shows at once whether it worked.
+    actions.retryInputAccess = [this] {
         if (desktop_->accessibility().isTrusted() && !engine_->isTapActive()) {
             engine_->start();
         }
         statusIcon_->refresh();
         refreshPopover();
-    };
-    // There is no system page granting the input hook: both buttons look again.
-    actions.openAccessibility = [this, recheck = actions.recheckAccessibility] {
-        popover_->dismiss();
-        recheck();
     };
     actions.togglePause = [this] { engine_->setPaused(!engine_->isPaused()); };
     actions.quit = [] { QCoreApplication::quit(); };
@@ -307,7 +303,7 @@ void DesktopProgram::refreshPopover() {
     f.paused = engine_->isPaused();
     f.frontmostExcluded = engine_->isFrontmostExcluded();
     f.frontmostName = engine_->frontmostAppName();
-    f.frontmostId = engine_->frontmostBundleID();
+    f.frontmostId = engine_->frontmostAppId();
     if (popover_ && popover_->isVisible() && !ui::showsExcludeRow(f.frontmostId)) {
         // The open panel took the focus: it speaks of the application it was opened over.
         const ui::PopoverFacts& before = popoverModel_->facts();

@@ -14,17 +14,17 @@ struct StaticTables {
 
 const StaticTables& staticTables() {
     static const StaticTables tables = [] {
-        StaticTables t;
+        StaticTables built;
         for (const auto& [latin, cyrillic] : basePairs()) {
-            t.enToRu[latin] = cyrillic;
-            t.ruToEn[cyrillic] = latin;
+            built.enToRu[latin] = cyrillic;
+            built.ruToEn[cyrillic] = latin;
             // Only the Latin side decides: punctuation keys get no capital entry.
             if (text::toLower(latin) != text::toUpper(latin)) {
-                t.enToRu[text::toUpper(latin)] = text::toUpper(cyrillic);
-                t.ruToEn[text::toUpper(cyrillic)] = text::toUpper(latin);
+                built.enToRu[text::toUpper(latin)] = text::toUpper(cyrillic);
+                built.ruToEn[text::toUpper(cyrillic)] = text::toUpper(latin);
             }
         }
-        return t;
+        return built;
     }();
     return tables;
 }
@@ -34,8 +34,8 @@ LiveTableProvider& provider() {
     return instance;
 }
 
-bool isSeparator(std::string_view c) {
-    return c == "," || c == ".";
+bool isSeparator(std::string_view character) {
+    return character == "," || character == ".";
 }
 
 // A comma between digits while converting to Latin: a decimal comma becomes a
@@ -52,30 +52,30 @@ std::string_view latinDecimalComma(const std::vector<std::string_view>& chars, s
     return digitAfter ? "," : ".";
 }
 
-void appendMapped(std::string& out, std::string_view c, const CharMap* table,
+void appendMapped(std::string& out, std::string_view character, const CharMap* table,
                   const CharMap& fallback) {
     if (table != nullptr) {
-        const auto it = table->find(c);
-        out += it != table->end() ? std::string_view(it->second) : c;
+        const auto it = table->find(character);
+        out += it != table->end() ? std::string_view(it->second) : character;
         return;
     }
-    if (const auto it = fallback.find(c); it != fallback.end()) {
+    if (const auto it = fallback.find(character); it != fallback.end()) {
         out += it->second;
         return;
     }
-    if (const auto it = fallback.find(straighten(c)); it != fallback.end()) {
+    if (const auto it = fallback.find(straighten(character)); it != fallback.end()) {
         out += it->second;
         return;
     }
-    out += c;
+    out += character;
 }
 
 // No word of either language ends in more letters typed on punctuation keys.
 constexpr std::size_t maxLetterKeysInTail = 4;
 
-bool readsAsLetter(std::string_view c, bool toCyrillic, const CharMap* table) {
+bool readsAsLetter(std::string_view character, bool toCyrillic, const CharMap* table) {
     const CharMap& map = table != nullptr ? *table : (toCyrillic ? enToRu() : ruToEn());
-    const auto it = map.find(c);
+    const auto it = map.find(character);
     return it != map.end() && !it->second.empty() && text::isLetter(it->second);
 }
 
@@ -99,8 +99,9 @@ const CharMap& ruToEn() {
     return staticTables().ruToEn;
 }
 
-bool isTrailingPunctuation(std::string_view c) {
-    return c == "." || c == "," || c == "!" || c == "?" || c == ";" || c == ":" || c == "\u2026";
+bool isTrailingPunctuation(std::string_view character) {
+    return character == "." || character == "," || character == "!" || character == "?" ||
+           character == ";" || character == ":" || character == "\u2026";
 }
 
 void setLiveTableProvider(LiveTableProvider newProvider) {
@@ -124,20 +125,21 @@ std::string convert(std::string_view input, bool toCyrillic, const CharMap* tabl
     out.reserve(input.size() + input.size() / 2);
     bool afterSeparator = false;
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        const std::string_view c = chars[i];
-        const bool betweenDigits = isSeparator(c) && i > 0 && text::isAsciiDigit(chars[i - 1]) &&
-                                   i + 1 < chars.size() && text::isAsciiDigit(chars[i + 1]);
+        const std::string_view character = chars[i];
+        const bool betweenDigits = isSeparator(character) && i > 0 &&
+                                   text::isAsciiDigit(chars[i - 1]) && i + 1 < chars.size() &&
+                                   text::isAsciiDigit(chars[i + 1]);
         if (betweenDigits) {
-            if (toCyrillic || c == "." || afterSeparator) {
-                out += c;
+            if (toCyrillic || character == "." || afterSeparator) {
+                out += character;
             } else {
                 out += latinDecimalComma(chars, i);
             }
             afterSeparator = true;
             continue;
         }
-        appendMapped(out, c, table, fallback);
-        afterSeparator = afterSeparator && text::isAsciiDigit(c);
+        appendMapped(out, character, table, fallback);
+        afterSeparator = afterSeparator && text::isAsciiDigit(character);
     }
     return out;
 }
@@ -167,11 +169,11 @@ std::string smartConvert(std::string_view word, bool toCyrillic, const WordPredi
                readsAsLetter(chars[longest], toCyrillic, table)) {
             ++longest;
         }
-        for (std::size_t n = longest; n > headLength; --n) {
-            const std::size_t bytes =
-                static_cast<std::size_t>(chars[n - 1].data() + chars[n - 1].size() - word.data());
+        for (std::size_t headEnd = longest; headEnd > headLength; --headEnd) {
+            const std::size_t bytes = static_cast<std::size_t>(
+                chars[headEnd - 1].data() + chars[headEnd - 1].size() - word.data());
             if (isValidTarget(text::toLower(convert(word.substr(0, bytes), toCyrillic, table)))) {
-                split = n;
+                split = headEnd;
                 break;
             }
         }
@@ -193,45 +195,46 @@ std::string smartConvert(std::string_view word, bool toCyrillic, const WordPredi
     return out;
 }
 
-std::string_view straighten(std::string_view c) {
+std::string_view straighten(std::string_view character) {
     static constexpr std::array<std::string_view, 4> apostrophes = {"\u2019", "\u2018", "\u00B4",
                                                                     "\u2032"};
     static constexpr std::array<std::string_view, 3> quotes = {"\u201C", "\u201D", "\u201F"};
-    for (const auto a : apostrophes) {
-        if (c == a) {
+    for (const auto apostrophe : apostrophes) {
+        if (character == apostrophe) {
             return "'";
         }
     }
-    for (const auto q : quotes) {
-        if (c == q) {
+    for (const auto quote : quotes) {
+        if (character == quote) {
             return "\"";
         }
     }
-    return c;
+    return character;
 }
 
 std::string_view core(std::string_view text) {
     const auto chars = text::graphemes(text);
-    std::size_t n = chars.size();
-    while (n > 0 && isTrailingPunctuation(chars[n - 1])) {
-        --n;
+    std::size_t length = chars.size();
+    while (length > 0 && isTrailingPunctuation(chars[length - 1])) {
+        --length;
     }
-    return n == 0 ? std::string_view{}
-                  : text.substr(0, chars[n - 1].data() + chars[n - 1].size() - text.data());
+    return length == 0
+               ? std::string_view{}
+               : text.substr(0, chars[length - 1].data() + chars[length - 1].size() - text.data());
 }
 
 std::optional<bool> unambiguousSymbolDirection(std::string_view input, const CharMap& toRu,
                                                const CharMap& toEn) {
     bool latinOnly = false;
     bool cyrillicOnly = false;
-    for (const std::string_view c : text::graphemes(input)) {
-        if (text::isLetter(c)) {
+    for (const std::string_view character : text::graphemes(input)) {
+        if (text::isLetter(character)) {
             return std::nullopt;
         }
-        if (text::isWhitespace(c) || text::isNumber(c)) {
+        if (text::isWhitespace(character) || text::isNumber(character)) {
             continue;
         }
-        const std::string_view c2 = straighten(c);
+        const std::string_view c2 = straighten(character);
         const bool inRu = toRu.contains(c2);
         const bool inEn = toEn.contains(c2);
         if (inEn && !inRu) {

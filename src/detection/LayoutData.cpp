@@ -100,7 +100,7 @@ std::vector<std::filesystem::path> LayoutData::defaultSearchDirectories() {
         directories.push_back((exe / kInstalledDataDirectory).lexically_normal());
     }
     std::error_code ec;
-    directories.push_back(std::filesystem::current_path(ec) / "Resources");
+    directories.push_back(std::filesystem::current_path(ec) / "resources");
     return directories;
 }
 

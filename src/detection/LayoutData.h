@@ -32,7 +32,8 @@ class LayoutData {
     static const LayoutData& shared();
 
     // QZ_RERADUVU_DATA_DIR (when set and non-empty), the installed data directory
-    // next to the executable, then Resources/ under the working directory.
+    // next to the executable, then resources/ under the working directory (the source tree's data,
+    // run from its root).
     static std::vector<std::filesystem::path> defaultSearchDirectories();
 
     // Where the data file with this base name is read from, if anywhere.

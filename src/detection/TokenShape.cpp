@@ -12,37 +12,37 @@
 namespace qz::detection {
 namespace {
 
-bool mapsToLetter(const CharMap& table, std::string_view c) {
-    const auto it = table.find(c);
+bool mapsToLetter(const CharMap& table, std::string_view character) {
+    const auto it = table.find(character);
     if (it == table.end() || it->second.empty()) {
         return false;
     }
     return text::isLetter(text::graphemes(it->second).front());
 }
 
-bool isLetterOrNumberKey(std::string_view c) {
-    return LayoutDetector::isLayoutLetter(c) || text::isNumber(c);
+bool isLetterOrNumberKey(std::string_view character) {
+    return LayoutDetector::isLayoutLetter(character) || text::isNumber(character);
 }
 
-bool oneOf(std::string_view c, std::initializer_list<std::string_view> options) {
-    for (const auto o : options) {
-        if (c == o) {
+bool oneOf(std::string_view character, std::initializer_list<std::string_view> options) {
+    for (const auto option : options) {
+        if (character == option) {
             return true;
         }
     }
     return false;
 }
 
-bool isEmoticonMouth(std::string_view c) {
-    return oneOf(c, {")", "(", "|", "/", "\\", "*", "$", "@", "[", "]", "{", "}", "3"});
+bool isEmoticonMouth(std::string_view character) {
+    return oneOf(character, {")", "(", "|", "/", "\\", "*", "$", "@", "[", "]", "{", "}", "3"});
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-    return s.starts_with(prefix);
+bool startsWith(std::string_view token, std::string_view prefix) {
+    return token.starts_with(prefix);
 }
 
-bool containsText(std::string_view s, std::string_view part) {
-    return s.find(part) != std::string_view::npos;
+bool containsText(std::string_view token, std::string_view part) {
+    return token.find(part) != std::string_view::npos;
 }
 
 } // namespace
@@ -64,8 +64,8 @@ std::optional<std::string>
 HyphenTokenShape::linguisticCore(std::string_view word,
                                  const std::function<bool(std::string_view)>& isLayoutLetter) {
     const auto chars = text::graphemes(word);
-    const auto qualifies = [&](std::string_view c) {
-        return isLayoutLetter(c) || text::isNumber(c);
+    const auto qualifies = [&](std::string_view character) {
+        return isLayoutLetter(character) || text::isNumber(character);
     };
     std::size_t first = chars.size();
     std::size_t last = 0;
@@ -109,9 +109,9 @@ HyphenTokenShape::linguisticCore(std::string_view word,
 
 namespace LayoutDetector {
 
-bool isLayoutLetter(std::string_view c) {
-    return text::isLetter(c) || mapsToLetter(Keymap::enToRu(), c) ||
-           mapsToLetter(Keymap::ruToEn(), c);
+bool isLayoutLetter(std::string_view character) {
+    return text::isLetter(character) || mapsToLetter(Keymap::enToRu(), character) ||
+           mapsToLetter(Keymap::ruToEn(), character);
 }
 
 std::string_view letterCore(std::string_view word) {
@@ -139,14 +139,14 @@ std::optional<std::vector<std::string>> deElongated(std::string_view word) {
     bool elongated = false;
     std::string_view previous;
     std::size_t run = 0;
-    for (const std::string_view c : text::graphemes(word)) {
-        run = (run > 0 && c == previous) ? run + 1 : 1;
-        previous = c;
+    for (const std::string_view character : text::graphemes(word)) {
+        run = (run > 0 && character == previous) ? run + 1 : 1;
+        previous = character;
         if (run <= 2) {
-            upToTwo += c;
+            upToTwo += character;
         }
         if (run == 1) {
-            single += c;
+            single += character;
         }
         elongated = elongated || run >= 3;
     }
@@ -327,8 +327,8 @@ bool isCamelCaseIdentifier(std::string_view word) {
 bool isJCUKENSwap(std::string_view source, std::string_view target) {
     std::string reading;
     const CharMap& table = Keymap::ruToEn();
-    for (const std::string_view c : text::graphemes(source)) {
-        const auto it = table.find(c);
+    for (const std::string_view character : text::graphemes(source)) {
+        const auto it = table.find(character);
         if (it == table.end()) {
             return false;
         }
@@ -346,10 +346,10 @@ bool isNumericToken(std::optional<std::string_view> input) {
         return false;
     }
     bool hasNumber = false;
-    for (const std::string_view c : text::graphemes(*input)) {
-        if (text::isNumber(c)) {
+    for (const std::string_view character : text::graphemes(*input)) {
+        if (text::isNumber(character)) {
             hasNumber = true;
-        } else if (!oneOf(c, {",", ".", "-", "\u2013", "/"})) {
+        } else if (!oneOf(character, {",", ".", "-", "\u2013", "/"})) {
             return false;
         }
     }
@@ -363,8 +363,8 @@ bool isImpossibleRussianSpelling(std::string_view word) {
         return false;
     }
     bool allEqual = true;
-    for (const auto c : chars) {
-        allEqual = allEqual && c == chars.front();
+    for (const auto character : chars) {
+        allEqual = allEqual && character == chars.front();
     }
     if (allEqual) {
         return false;

@@ -38,8 +38,8 @@ void Engine::start() {
     const bool ok = keyRouter_.start();
     isTapActive_ = ok;
     notify(EngineProperty::isTapActive);
-    qzLog(ok ? "engine: EventTap запущен"
-             : "engine: не удалось запустить EventTap (нет доступа к вводу)");
+    qzLog(ok ? "engine: перехват клавиатуры запущен"
+             : "engine: не удалось запустить перехват клавиатуры (нет доступа к вводу)");
     watchdogTimer_ =
         s_.mainQueue.every(watchdogPeriod, lifetime_.guard([this] { watchdogTick(); }));
     updateFrontmostApp();
@@ -58,7 +58,7 @@ void Engine::watchdogTick() {
         isTapActive_ = true;
         notify(EngineProperty::isTapActive);
         statusChanged();
-        qzLog("engine: EventTap восстановлен, доступ к вводу получен");
+        qzLog("engine: перехват клавиатуры восстановлен, доступ к вводу получен");
     }
 }
 
@@ -85,18 +85,18 @@ void Engine::updateFrontmostApp() {
     if (!app) {
         return;
     }
-    frontmostBundleID_ = app->id;
-    frontmostAppName_ = app->name.empty() ? frontmostBundleID_ : app->name;
+    frontmostAppId_ = app->id;
+    frontmostAppName_ = app->name.empty() ? frontmostAppId_ : app->name;
     notify(EngineProperty::frontmostApp);
 }
 
 bool Engine::isFrontmostExcluded() const {
-    if (frontmostBundleID_.empty()) {
+    if (frontmostAppId_.empty()) {
         return false;
     }
     // Searched in place: this runs on every key, and building the set each time allocates.
     const auto& ids = s_.settings.excludedApps();
-    return std::find(ids.begin(), ids.end(), frontmostBundleID_) != ids.end();
+    return std::find(ids.begin(), ids.end(), frontmostAppId_) != ids.end();
 }
 
 void Engine::handleMouseOrAppChange() {

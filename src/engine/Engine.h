@@ -93,7 +93,7 @@ class Engine {
     bool isPaused() const { return isPaused_; }
     const std::optional<LastConversionRecord>& lastConversion() const { return lastConversion_; }
     const std::string& frontmostAppName() const { return frontmostAppName_; }
-    const std::string& frontmostBundleID() const { return frontmostBundleID_; }
+    const std::string& frontmostAppId() const { return frontmostAppId_; }
     const KeystrokeBuffer& buffer() const { return buffer_; }
     KeyRouter& keyRouter() { return keyRouter_; }
     bool isMuted() const { return muted_; }
@@ -149,7 +149,7 @@ class Engine {
     bool isPaused_ = false;
     std::optional<LastConversionRecord> lastConversion_;
     std::string frontmostAppName_;
-    std::string frontmostBundleID_;
+    std::string frontmostAppId_;
     bool muted_ = false;
     double mutedAt_ = 0;
     platform::Timer watchdogTimer_;

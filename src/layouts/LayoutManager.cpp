@@ -91,7 +91,7 @@ std::vector<platform::InputSource> LayoutManager::enabledKeyboardSources() {
     return sources;
 }
 
-std::optional<std::string> LayoutManager::languageFromSystemPrefs() {
+std::optional<std::string> LayoutManager::activeLayoutLanguage() {
     const auto record = sources_.selectedSourcesRecord();
     if (!record) {
         return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<std::string> LayoutManager::languageFromSystemPrefs() {
 }
 
 bool LayoutManager::currentIsCyrillic() {
-    if (const auto code = languageFromSystemPrefs()) {
+    if (const auto code = activeLayoutLanguage()) {
         return startsWith(text::toLower(*code), "ru");
     }
     const auto current = sources_.current();
@@ -138,7 +138,7 @@ bool LayoutManager::currentIsCyrillic() {
 }
 
 Script LayoutManager::currentScript() {
-    const auto code = languageFromSystemPrefs();
+    const auto code = activeLayoutLanguage();
     if (!code) {
         const auto current = sources_.current();
         return current ? scriptOf(*current) : Script::latin;
@@ -195,10 +195,10 @@ bool LayoutManager::selectLayout(bool cyrillic) {
     }
     const std::string id = candidate->id;
     if (sources_.select(id) != 0) {
-        qzLog("layout: TISSelectInputSource отказал");
+        qzLog("layout: раскладка не переключилась");
         return false;
     }
-    opinionCyr_ = cyrillic;
+    ownSelection_ = cyrillic;
     if (!id.empty()) {
         remember(cyrillic, id);
     }
@@ -209,10 +209,10 @@ bool LayoutManager::selectLayout(bool cyrillic) {
 void LayoutManager::verifySelect(bool cyrillic, std::string sourceId) {
     // Some desktops accept a switch and then do not perform it; check once.
     mainQueue_.postAfter(verifyDelay, lifetime_.guard([this, cyrillic, id = std::move(sourceId)] {
-        if (opinionCyr_ != cyrillic) {
+        if (ownSelection_ != cyrillic) {
             return;
         }
-        const auto code = languageFromSystemPrefs();
+        const auto code = activeLayoutLanguage();
         if (!code) {
             return;
         }
@@ -223,7 +223,7 @@ void LayoutManager::verifySelect(bool cyrillic, std::string sourceId) {
 }
 
 void LayoutManager::noteExternalLayoutChange() {
-    opinionCyr_.reset();
+    ownSelection_.reset();
     const auto all = sources_.enabledKeyboardSources();
     std::optional<platform::InputSource> selected;
     if (const auto record = sources_.selectedSourcesRecord()) {

@@ -37,11 +37,13 @@ class LayoutManager {
     // Called on the main queue for every change of the active layout.
     void noteExternalLayoutChange();
 
-    std::optional<bool> opinionCyr() const { return opinionCyr_; }
+    // The script this program last selected (true: Cyrillic), until the layout changes
+    // by other means; a late check re-applies it only while it holds.
+    std::optional<bool> ownSelection() const { return ownSelection_; }
 
   private:
     void verifySelect(bool cyrillic, std::string sourceId);
-    std::optional<std::string> languageFromSystemPrefs();
+    std::optional<std::string> activeLayoutLanguage();
     // Stores the layout as the script's last one, unless it already is.
     void remember(bool cyrillic, const std::string& id);
     // The enabled layouts that can be selected.
@@ -52,7 +54,7 @@ class LayoutManager {
     DynamicKeymap& keymap_;
     settings::AppSettings& settings_;
     platform::MainQueue& mainQueue_;
-    std::optional<bool> opinionCyr_;
+    std::optional<bool> ownSelection_;
     std::map<bool, std::string> lastUsedID_;
     std::unordered_map<std::string, std::string> nameToLang_;
     std::unordered_map<std::string, Script> scriptByCode_;

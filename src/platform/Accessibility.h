@@ -7,7 +7,8 @@
 namespace qz::platform {
 
 struct FocusedElement {
-    std::optional<std::string> role; // secureTextFieldRole for a password field
+    std::optional<std::string>
+        role; // the accessibility role; secureTextFieldRole for a password field
     std::optional<std::string> subrole;
 };
 
@@ -26,7 +27,7 @@ struct SelectionRead {
 // The focused control of the focused application.
 class Accessibility {
   public:
-    static constexpr const char* secureTextFieldRole = "AXSecureTextField";
+    static constexpr const char* secureTextFieldRole = "password text";
 
     virtual ~Accessibility() = default;
     // The focused element; none when the query fails or nothing is focused.

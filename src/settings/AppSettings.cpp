@@ -152,7 +152,7 @@ void AppSettings::assigned(Setting which) {
         onDockPolicyChanged();
     }
     if (which == Setting::launchAtLogin) {
-        syncLaunchAgent();
+        syncAutostartEntry();
     }
     changed(which);
 }
@@ -332,19 +332,19 @@ void AppSettings::toggleExcludedApp(std::string_view id) {
     }
 }
 
-void AppSettings::syncLaunchAgent() {
+void AppSettings::syncAutostartEntry() {
     const auto& file = paths_.autostartFile;
     if (config_.launchAtLogin) {
         files::ensureDirectory(file.parent_path());
         const std::string exe = executablePath_.empty() ? fallbackExecutable : executablePath_;
-        files::writeAtomically(file, autostartDesktopEntry(exe, launchAgentLabel));
-        qzLog("launchAgent: записан " + file.string() + " -> " + exe);
+        files::writeAtomically(file, autostartDesktopEntry(exe, autostartId));
+        qzLog("autostart: записан " + file.string() + " -> " + exe);
         return;
     }
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
         std::filesystem::remove(file, error);
-        qzLog("launchAgent: удалён " + file.string());
+        qzLog("autostart: удалён " + file.string());
     }
 }
 
@@ -352,14 +352,14 @@ void AppSettings::syncLaunchAgent() {
 
 namespace qz::settings {
 
-void AppSettings::refreshLaunchAgent() {
+void AppSettings::refreshAutostartEntry() {
     if (!config_.launchAtLogin) {
         return;
     }
     const std::string exe = executablePath_.empty() ? fallbackExecutable : executablePath_;
     const auto current = files::readWholeFile(paths_.autostartFile);
-    if (!current || *current != autostartDesktopEntry(exe, launchAgentLabel)) {
-        syncLaunchAgent();
+    if (!current || *current != autostartDesktopEntry(exe, autostartId)) {
+        syncAutostartEntry();
     }
 }
 

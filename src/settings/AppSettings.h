@@ -38,7 +38,7 @@ using SettingValue =
 
 class AppSettings {
   public:
-    static constexpr std::string_view launchAgentLabel = "forge.qz.reraduvu";
+    static constexpr std::string_view autostartId = "forge.qz.reraduvu";
     static const std::vector<std::string>& defaultExcludedApps();
     static const std::vector<std::string>& defaultSeededExceptions();
 
@@ -74,7 +74,7 @@ class AppSettings {
 
     // Assigns a persisted setting (set(&PersistedConfig::playSound, true)): reloads a
     // hand edit first, saves both copies, then the effects: showTaskbarEntry calls
-    // onDockPolicyChanged even when unchanged, launchAtLogin syncLaunchAgent(); observers
+    // onDockPolicyChanged even when unchanged, launchAtLogin syncAutostartEntry(); observers
     // are told. A list longer than its limit keeps its first entries.
     template <typename T> void set(T PersistedConfig::*member, std::type_identity_t<T> value);
 
@@ -97,10 +97,10 @@ class AppSettings {
     void addUserException(std::string_view word);
     void removeUserException(std::string_view word);
     void toggleExcludedApp(std::string_view id);
-    void syncLaunchAgent();
+    void syncAutostartEntry();
     // At start: with launchAtLogin on, an autostart entry that does not name this executable
     // (the program was moved or updated into another place) is written anew.
-    void refreshLaunchAgent();
+    void refreshAutostartEntry();
     void save();
 
     // Called after each change of an observable property.

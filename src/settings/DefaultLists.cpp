@@ -6,18 +6,8 @@ namespace qz::settings {
 
 const std::vector<std::string>& AppSettings::defaultExcludedApps() {
     static const std::vector<std::string> ids = {
-        "com.apple.Terminal",
-        "com.googlecode.iterm2",
-        "dev.warp.Warp-Stable",
-        "com.microsoft.VSCode",
-        "com.todesktop.230313mzl4w4u92",
-        "com.apple.dt.Xcode",
-        "com.1password.1password",
-        "com.bitwarden.desktop",
-        "com.apple.keychainaccess",
-        "org.keepassxc.keepassxc",
-        // The same kinds of application on Linux, under every id the X11 backend may
-        // report for them: the desktop-file id when one is set, else the WM_CLASS class.
+        // Under every id the X11 backend may report for them: _GTK_APPLICATION_ID or the
+        // desktop-file id when the window carries one, else the WM_CLASS class.
         // terminals
         "XTerm",
         "UXTerm",

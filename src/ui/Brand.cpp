@@ -71,23 +71,23 @@ bool QZBrand::desktopIsDark() {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
 }
 
-QImage QZBrand::makeMenubarIcon(MenubarIconState state, bool dark, qreal scale) {
+QImage QZBrand::makeTrayIcon(TrayIconState state, bool dark, qreal scale) {
     QColor outline;
     QColor mark = labelColor(dark);
     bool knobRight = true;
     switch (state) {
-    case MenubarIconState::active:
+    case TrayIconState::active:
         outline = rgb(0.91, 0.22, 0.46);
         break;
-    case MenubarIconState::paused:
+    case TrayIconState::paused:
         outline = secondaryLabelColor(dark);
         outline.setAlphaF(0.65f);
         mark = secondaryLabelColor(dark);
         break;
-    case MenubarIconState::needsPermission:
+    case TrayIconState::needsPermission:
         outline = rgb(0.96, 0.68, 0.14);
         break;
-    case MenubarIconState::flash:
+    case TrayIconState::flash:
         outline = rgb(0.16, 0.78, 0.38);
         knobRight = false;
         break;
@@ -114,10 +114,10 @@ QImage QZBrand::makeMenubarIcon(MenubarIconState state, bool dark, qreal scale) 
     return image;
 }
 
-QIcon QZBrand::menubarIcon(MenubarIconState state, bool dark) {
+QIcon QZBrand::trayIcon(TrayIconState state, bool dark) {
     QIcon icon;
     for (const qreal scale : {1.0, 2.0}) {
-        const QImage image = makeMenubarIcon(state, dark, scale);
+        const QImage image = makeTrayIcon(state, dark, scale);
         QPixmap pixmap = QPixmap::fromImage(image);
         pixmap.setDevicePixelRatio(1.0); // the tray picks by pixel size
         icon.addPixmap(pixmap);

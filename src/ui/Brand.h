@@ -19,9 +19,9 @@ QColor color(BrandColor which, bool dark);
 // The desktop's theme: dark when its window colour is dark.
 bool desktopIsDark();
 // The 22 x 18 icon at the given scale (1 = 22 x 18 pixels).
-QImage makeMenubarIcon(MenubarIconState state, bool dark, qreal scale);
+QImage makeTrayIcon(TrayIconState state, bool dark, qreal scale);
 // Both the 1x and the 2x image, so the tray picks the crisp one.
-QIcon menubarIcon(MenubarIconState state, bool dark);
+QIcon trayIcon(TrayIconState state, bool dark);
 
 } // namespace QZBrand
 

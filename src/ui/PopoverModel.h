@@ -38,8 +38,7 @@ struct PopoverFacts {
 };
 
 struct PopoverActions {
-    std::function<void()> close, openSettings, openAccessibility, recheckAccessibility, togglePause,
-        quit, toggleExclude;
+    std::function<void()> close, openSettings, retryInputAccess, togglePause, quit, toggleExclude;
     std::function<void(const std::string&)> addUserException;
 };
 
@@ -88,8 +87,8 @@ class PopoverModel : public QObject {
 
     Q_INVOKABLE void close() { run(actions_.close); }
     Q_INVOKABLE void openSettings() { run(actions_.openSettings); }
-    Q_INVOKABLE void openAccessibility() { run(actions_.openAccessibility); }
-    Q_INVOKABLE void recheckAccessibility() { run(actions_.recheckAccessibility); }
+    // The permission card: starts the input hook again when it is not running.
+    Q_INVOKABLE void retryInputAccess() { run(actions_.retryInputAccess); }
     Q_INVOKABLE void togglePause() { run(actions_.togglePause); }
     Q_INVOKABLE void quit() { run(actions_.quit); }
     Q_INVOKABLE void toggleExclude() { run(actions_.toggleExclude); }

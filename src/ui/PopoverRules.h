@@ -22,7 +22,7 @@ struct StatusBadge {
 // Automatic correction switched off still reads as active.
 StatusBadge statusBadge(bool trusted, bool tapActive, bool paused, bool frontmostExcluded);
 
-// "⇧⇧ / Alt+Space", one of them alone, or "Отключено".
+// "⇧⇧ / " and the extra hotkey's title, one of them alone, or "Отключено".
 std::string hotkeySummary(bool doubleShiftEnabled, settings::SecondaryHotkey secondary);
 
 // "Не работать в «X»", or "Включить обратно в «X»" when X is excluded.

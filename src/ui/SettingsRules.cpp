@@ -34,7 +34,7 @@ std::string aboutVersionLine(std::string_view version, std::string_view architec
 std::string permissionExplanation(const InputAccessProblem& problem) {
     if (problem.noDisplay) {
         return "Нет связи с дисплеем X11: QZ Reraduvu работает в сеансе X11. Запустите его из "
-               "сеанса X11 и нажмите «Проверить».";
+               "сеанса X11 и нажмите «Подключиться снова».";
     }
     if (problem.waylandSession) {
         return "Это сеанс Wayland: клавиши других программ QZ Reraduvu не видит. Выберите на "

@@ -2,19 +2,19 @@
 
 namespace qz::ui {
 
-MenubarIconState statusIconState(const StatusInputs& inputs) {
+TrayIconState statusIconState(const StatusInputs& inputs) {
     if (!inputs.trusted || !inputs.tapActive) {
-        return MenubarIconState::needsPermission;
+        return TrayIconState::needsPermission;
     }
     if (inputs.paused || !inputs.autoSwitchEnabled) {
-        return MenubarIconState::paused;
+        return TrayIconState::paused;
     }
-    return MenubarIconState::active;
+    return TrayIconState::active;
 }
 
 StatusIconController::StatusIconController(platform::MainQueue& queue,
                                            std::function<StatusInputs()> read,
-                                           std::function<void(MenubarIconState)> show)
+                                           std::function<void(TrayIconState)> show)
     : queue_(queue), read_(std::move(read)), show_(std::move(show)) {}
 
 void StatusIconController::refresh() {
@@ -28,7 +28,7 @@ void StatusIconController::flash() {
     queue_.post(lifetime_.guard([this] {
         flashEnd_.cancel();
         isFlashing_ = true;
-        show_(MenubarIconState::flash);
+        show_(TrayIconState::flash);
         flashEnd_ = queue_.after(flashDuration, lifetime_.guard([this] {
             isFlashing_ = false;
             refresh();

@@ -10,7 +10,7 @@
 
 namespace qz::ui {
 
-enum class MenubarIconState { active, paused, needsPermission, flash };
+enum class TrayIconState { active, paused, needsPermission, flash };
 
 struct StatusInputs {
     bool trusted = false; // the input hook can be installed
@@ -20,7 +20,7 @@ struct StatusInputs {
 };
 
 // The steady state: no hook means no access; paused or automatic correction off reads as paused.
-MenubarIconState statusIconState(const StatusInputs& inputs);
+TrayIconState statusIconState(const StatusInputs& inputs);
 
 class StatusIconController {
   public:
@@ -28,7 +28,7 @@ class StatusIconController {
     static constexpr double refreshPeriod = 2.0;
 
     StatusIconController(platform::MainQueue& queue, std::function<StatusInputs()> read,
-                         std::function<void(MenubarIconState)> show);
+                         std::function<void(TrayIconState)> show);
 
     // Shows the steady state, unless a flash is on: the flash ends with its own refresh.
     void refresh();
@@ -42,7 +42,7 @@ class StatusIconController {
   private:
     platform::MainQueue& queue_;
     std::function<StatusInputs()> read_;
-    std::function<void(MenubarIconState)> show_;
+    std::function<void(TrayIconState)> show_;
     bool isFlashing_ = false;
     platform::Timer flashEnd_;
     platform::Timer refreshTimer_;

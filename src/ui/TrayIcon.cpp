@@ -7,7 +7,7 @@ namespace qz::ui {
 TrayIcon::TrayIcon(std::function<void()> onClick, QObject* parent)
     : QObject(parent), onClick_(std::move(onClick)) {
     icon_.setToolTip(QString::fromUtf8(toolTip));
-    icon_.setIcon(QZBrand::menubarIcon(MenubarIconState::active, QZBrand::desktopIsDark()));
+    icon_.setIcon(QZBrand::trayIcon(TrayIconState::active, QZBrand::desktopIsDark()));
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
@@ -24,13 +24,13 @@ bool TrayIcon::show() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TrayIcon::setState(MenubarIconState state) {
+void TrayIcon::setState(TrayIconState state) {
     if (hasState_ && state == state_) {
         return;
     }
     hasState_ = true;
     state_ = state;
-    icon_.setIcon(QZBrand::menubarIcon(state, QZBrand::desktopIsDark()));
+    icon_.setIcon(QZBrand::trayIcon(state, QZBrand::desktopIsDark()));
 }
 
 } // namespace qz::ui

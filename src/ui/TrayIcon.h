@@ -22,15 +22,15 @@ class TrayIcon : public QObject {
 
     // Puts the icon in the tray; false when the desktop has no tray right now.
     bool show();
-    void setState(MenubarIconState state);
-    MenubarIconState state() const { return state_; }
+    void setState(TrayIconState state);
+    TrayIconState state() const { return state_; }
     // The icon's rectangle on screen; empty when the tray does not tell.
     QRect geometry() const { return icon_.geometry(); }
 
   private:
     QSystemTrayIcon icon_;
     std::function<void()> onClick_;
-    MenubarIconState state_ = MenubarIconState::active;
+    TrayIconState state_ = TrayIconState::active;
     bool hasState_ = false;
 };
 

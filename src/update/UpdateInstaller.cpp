@@ -29,6 +29,17 @@ const std::string kVerifyAfterCopyFailed = "Проверка подписи по
 const std::string kWrongVersion = "Версия в подписи архива не та, что предложена, или не новее "
                                   "установленной.";
 const std::string kCancelled = "Отменено";
+// Libraries and tools speak English: the user reads these, the log gets their own words.
+const std::string kNoWorkFolder = "Не удалось создать временную папку для обновления.";
+const std::string kDownloadFailed = "Не удалось скачать архив обновления.";
+const std::string kArchiveUnreadable = "Не удалось прочитать скачанный архив.";
+const std::string kNoUnpackFolder = "Не удалось создать папку для распаковки архива.";
+const std::string kUnzipNotStarted = "Не удалось запустить распаковщик unzip.";
+const std::string kAdminNotStarted = "Не удалось запросить права администратора (pkexec).";
+const std::string kNotAuthorized = "Права администратора не получены.";
+// pkexec's own exit statuses: the dialog dismissed, or no authorisation obtained.
+constexpr int kPkexecDismissed = 126;
+constexpr int kPkexecNotAuthorized = 127;
 
 std::string copyFailed(const fs::path& target) {
     return "Не удалось скопировать приложение в " + target.string() + ".";
@@ -43,8 +54,8 @@ std::string noHelper(const fs::path& target) {
            ", и программы установки с правами администратора там нет; установите вручную.";
 }
 
-InstallResult failure(std::string message) {
-    return {false, std::move(message), {}};
+InstallResult failure(std::string message, std::string detail = {}) {
+    return {false, std::move(message), {}, std::move(detail)};
 }
 
 std::string newUuid() {
@@ -139,7 +150,7 @@ InstallResult UpdateInstaller::run(const AvailableUpdate& offer, const std::stri
     fs::create_directories(temp, ec);
     auto work = temp / ("qz-sw-upd-" + newUuid());
     if (::mkdir(work.c_str(), 0700) != 0) {
-        return failure(std::strerror(errno));
+        return failure(kNoWorkFolder, std::strerror(errno));
     }
     auto result = runIn(work, offer, downloadUrl, silent, onInstalling);
     fs::remove_all(work, ec);
@@ -164,7 +175,7 @@ std::string UpdateInstaller::releaseProblem(const fs::path& tree, const std::str
 std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
                                                        const AvailableUpdate& offer,
                                                        const std::string& downloadUrl,
-                                                       std::string& error) {
+                                                       std::string& error, std::string& detail) {
     std::error_code ec;
     auto archive = work / "update.zip";
     auto unpacked = work / "unpacked";
@@ -181,7 +192,8 @@ std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
         return std::nullopt;
     }
     if (!response.error.empty()) {
-        error = response.error;
+        error = kDownloadFailed;
+        detail = response.error;
         return std::nullopt;
     }
     auto size = fs::file_size(archive, ec);
@@ -189,8 +201,9 @@ std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
         error = kNoArchive;
         return std::nullopt;
     }
-    auto digest = services_.crypto.sha256File(archive, error);
+    auto digest = services_.crypto.sha256File(archive, detail);
     if (digest.empty()) {
+        error = kArchiveUnreadable;
         return std::nullopt;
     }
     std::string expected = offer.sha256;
@@ -207,13 +220,15 @@ std::optional<fs::path> UpdateInstaller::fetchAndProve(const fs::path& work,
         return std::nullopt;
     }
     if (!fs::create_directory(unpacked, ec) || ec) {
-        error = ec ? ec.message() : "exists: " + unpacked.string();
+        error = kNoUnpackFolder;
+        detail = ec ? ec.message() : "exists: " + unpacked.string();
         return std::nullopt;
     }
     auto unzip = services_.processes.run(
         {kUnzipTool, "-q", "-o", archive.string(), "-d", unpacked.string()});
     if (!unzip.started || unzip.exitStatus != 0) {
-        error = unzip.started ? kUnpackFailed : unzip.error;
+        error = unzip.started ? kUnpackFailed : kUnzipNotStarted;
+        detail = unzip.error;
         return std::nullopt;
     }
     auto app = unpacked / kAppFolderName;
@@ -257,9 +272,10 @@ InstallResult UpdateInstaller::runIn(const fs::path& work, const AvailableUpdate
     }
 
     std::string error;
-    auto app = fetchAndProve(work, offer, downloadUrl, error);
+    std::string detail;
+    auto app = fetchAndProve(work, offer, downloadUrl, error, detail);
     if (!app) {
-        return failure(error);
+        return failure(error, detail);
     }
     if (onInstalling) {
         onInstalling();
@@ -301,7 +317,7 @@ InstallResult UpdateInstaller::copyDirect(const fs::path& app, const fs::path& t
         restore();
         return failure(kVerifyAfterCopyFailed);
     }
-    return {true, {}, target};
+    return {true, {}, target, {}};
 }
 
 // The helper program of the installed tree, run as root through pkexec with its own polkit
@@ -313,16 +329,27 @@ InstallResult UpdateInstaller::copyAsAdministrator(const fs::path& helper, const
     auto result = services_.processes.run(
         {kPkexecTool, helper.string(), "install", app.string(), target.string(), version});
     if (!result.started) {
-        return failure(result.error);
+        return failure(kAdminNotStarted, result.error);
     }
     if (result.exitStatus != 0) {
         auto text = trimmed(result.errorOutput);
-        return failure(text.empty() || !isValidUtf8(text) ? kCancelled : text);
+        if (!isValidUtf8(text)) {
+            text.clear();
+        }
+        // pkexec's refusals are in English; the helper's own problems are ours, in Russian.
+        switch (result.exitStatus) {
+        case kPkexecDismissed:
+            return failure(kCancelled, text);
+        case kPkexecNotAuthorized:
+            return failure(kNotAuthorized, text);
+        default:
+            return failure(text.empty() ? kCancelled : text);
+        }
     }
     if (!releaseProblem(target, version).empty()) {
         return failure(kVerifyAfterCopyFailed);
     }
-    return {true, {}, target};
+    return {true, {}, target, {}};
 }
 
 } // namespace qz::update

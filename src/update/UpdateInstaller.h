@@ -29,8 +29,9 @@ struct InstallServices {
 
 struct InstallResult {
     bool ok = false;
-    std::string message;          // why it failed
+    std::string message;          // why it failed, for the user
     std::filesystem::path target; // the installed tree
+    std::string detail;           // the library's or tool's own words, for the log
 };
 
 // The tools, by absolute path so that PATH cannot substitute them.
@@ -68,7 +69,7 @@ class UpdateInstaller {
     std::optional<std::filesystem::path> fetchAndProve(const std::filesystem::path& work,
                                                        const AvailableUpdate& offer,
                                                        const std::string& downloadUrl,
-                                                       std::string& error);
+                                                       std::string& error, std::string& detail);
     bool cancelled() const { return cancelled_->load(); }
     InstallResult copyDirect(const std::filesystem::path& app, const std::filesystem::path& target,
                              const std::filesystem::path& backup, const std::string& version);

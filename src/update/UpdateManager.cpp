@@ -7,6 +7,11 @@
 
 namespace qz::update {
 
+namespace {
+const std::string kNoConnection = "нет связи с сервером обновлений";
+const std::string kRestartFailed = "Не удалось перезапустить программу; запустите её снова.";
+} // namespace
+
 UpdateManager::UpdateManager(UpdateServices services, UpdateOptions options)
     : services_(std::move(services)), options_(std::move(options)),
       location_(
@@ -88,23 +93,25 @@ void UpdateManager::checkForUpdates(bool manual) {
     request.timeoutSeconds = 15;
     request.userAgent = userAgent();
     request.cancel = cancelled_;
-    services_.http.get(
-        std::move(request), [&mainQueue, onFailure, onSuccess](platform::HttpResponse response) {
-            std::string message;
-            if (!response.error.empty()) {
-                message = response.error;
-            } else if (response.status == 200) {
-                if (auto meta = parseManifest(response.body)) {
-                    mainQueue.post([onSuccess, offer = offerFor(*meta)] { onSuccess(offer); });
-                    return;
-                }
-                message = "HTTP 200";
-            } else {
-                message = "HTTP " + std::to_string(response.status);
+    services_.http.get(std::move(request), [&mainQueue, onFailure,
+                                            onSuccess](platform::HttpResponse response) {
+        std::string message;
+        std::string shown; // the transport's English stays in the log
+        if (!response.error.empty()) {
+            message = response.error;
+            shown = kNoConnection;
+        } else if (response.status == 200) {
+            if (auto meta = parseManifest(response.body)) {
+                mainQueue.post([onSuccess, offer = offerFor(*meta)] { onSuccess(offer); });
+                return;
             }
-            qzLog("updater: ошибка проверки (" + message + ")");
-            mainQueue.post([onFailure, message] { onFailure(message); });
-        });
+            message = "HTTP 200";
+        } else {
+            message = "HTTP " + std::to_string(response.status);
+        }
+        qzLog("updater: ошибка проверки (" + message + ")");
+        mainQueue.post([onFailure, shown = shown.empty() ? message : shown] { onFailure(shown); });
+    });
 }
 
 void UpdateManager::applyCheckResult(bool manual, const std::string& version,
@@ -193,7 +200,8 @@ void UpdateManager::installAvailableUpdate(bool silent) {
                   result.target.string() + ", перезапуск");
             mainQueue.post([onSuccess, target = result.target] { onSuccess(target); });
         } else {
-            qzLog("updater: ошибка установки — " + result.message);
+            qzLog("updater: ошибка установки — " + result.message +
+                  (result.detail.empty() ? "" : " (" + result.detail + ")"));
             mainQueue.post([onFailure, message = result.message] { onFailure(message); });
         }
     });
@@ -225,7 +233,7 @@ void UpdateManager::restart(const std::filesystem::path& target) {
         error);
     if (!started) {
         qzLog("updater: перезапуск не удался — " + error);
-        failInstall(true, error);
+        failInstall(true, kRestartFailed);
         return;
     }
     if (terminate_) {

@@ -281,7 +281,7 @@ class Scenario {
             if (rest == "on") {
                 d.accessibility.focusPasswordField();
             } else {
-                d.accessibility.focused = platform::FocusedElement{"AXTextField", {}};
+                d.accessibility.focused = platform::FocusedElement{"entry", {}};
             }
         } else if (command == "secure-input" || command == "keyboard-grab") {
             // On X11 another program's keyboard grab (a screen locker, a password prompt).

@@ -29,7 +29,7 @@ class FakeAccessibility : public platform::Accessibility {
 
     FakeTextField* field = nullptr;
     // none: the query fails
-    std::optional<platform::FocusedElement> focused = platform::FocusedElement{"AXTextArea", {}};
+    std::optional<platform::FocusedElement> focused = platform::FocusedElement{"text", {}};
     bool trusted = true;
     bool secureInput = false; // another program has secure keyboard entry on
 

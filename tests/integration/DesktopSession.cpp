@@ -89,7 +89,7 @@ bool DesktopSession::startProgram() {
                          std::string("QZ_RERADUVU_DATA_DIR=") + QZ_DATA_DIR,
                          // A closed port: the update check fails at once, off the network.
                          "QZ_RERADUVU_UPDATE_URL=https://127.0.0.1:1/"});
-    return program_ > 0 && waitForLog("engine: EventTap запущен", 20000);
+    return program_ > 0 && waitForLog("engine: перехват клавиатуры запущен", 20000);
 }
 
 std::string DesktopSession::finishApplication(bool pressReturn) {

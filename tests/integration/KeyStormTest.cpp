@@ -12,7 +12,7 @@ namespace {
 TEST(KeyStorm, LeavesNoXErrorsInTheLog) {
     // Terminals are left alone by default: this one is not.
     DesktopSession session(
-        R"({"autoSwitchEnabled":true,"showSwitchHUD":true,"playSound":false,"showInDock":false,)"
+        R"({"autoSwitchEnabled":true,"showSwitchHUD":true,"playSound":false,"showTaskbarEntry":false,)"
         R"("launchAtLogin":false,"doubleShiftEnabled":true,"escUndoEnabled":true,)"
         R"("autoCheckUpdates":false,"autoInstallUpdates":false,"secondaryHotkey":"ctrlShiftL",)"
         R"("excludedApps":[],"userExceptions":[],"lastLayoutCyr":"","lastLayoutLat":"",)"

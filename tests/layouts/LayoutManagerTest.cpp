@@ -155,7 +155,7 @@ TEST_F(LayoutManagerTest, SelectsTheRememberedLayoutOfTheScript) {
     use({us, ru, phonetic}, "xkb:us");
     EXPECT_TRUE(manager().selectLayout(true));
     EXPECT_THAT(sources.selectCalls, ElementsAre("xkb:ru(phonetic)"));
-    EXPECT_EQ(manager().opinionCyr(), true);
+    EXPECT_EQ(manager().ownSelection(), true);
     EXPECT_EQ(sources.currentId, "xkb:ru(phonetic)");
 }
 
@@ -200,7 +200,7 @@ TEST_F(LayoutManagerTest, FailsWithoutALayoutOfTheScript) {
     EXPECT_FALSE(manager().selectLayout(false));
 
     EXPECT_THAT(sources.selectCalls, IsEmpty());
-    EXPECT_EQ(manager().opinionCyr(), std::nullopt);
+    EXPECT_EQ(manager().ownSelection(), std::nullopt);
     EXPECT_THAT(log.messages(), ElementsAre("layout: не найдена кириллическая раскладка",
                                             "layout: не найдена латинская раскладка"));
 }
@@ -210,9 +210,9 @@ TEST_F(LayoutManagerTest, RefusedSelectionChangesNothing) {
     EXPECT_FALSE(manager().selectLayout(true));
     time.advance(1);
     EXPECT_THAT(sources.selectCalls, ElementsAre("xkb:ru")); // and no retry
-    EXPECT_EQ(manager().opinionCyr(), std::nullopt);
+    EXPECT_EQ(manager().ownSelection(), std::nullopt);
     EXPECT_EQ(settings.lastLayoutCyr(), "");
-    EXPECT_THAT(log.messages(), ElementsAre("layout: TISSelectInputSource отказал"));
+    EXPECT_THAT(log.messages(), ElementsAre("layout: раскладка не переключилась"));
 }
 
 TEST_F(LayoutManagerTest, SelectionWithoutEffectIsRepeatedOnceAfter60ms) {
@@ -235,7 +235,7 @@ TEST_F(LayoutManagerTest, NoRepeatWhenTheSelectionTookOrTheUserSwitched) {
     EXPECT_TRUE(manager().selectLayout(false));
     time.advance(0.03);
     manager().noteExternalLayoutChange();
-    EXPECT_EQ(manager().opinionCyr(), std::nullopt);
+    EXPECT_EQ(manager().ownSelection(), std::nullopt);
     time.advance(0.1);
     EXPECT_EQ(sources.selectCalls.size(), 2u);
 }

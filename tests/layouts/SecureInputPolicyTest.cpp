@@ -10,9 +10,9 @@ namespace {
 using platform::FocusedElement;
 
 TEST(SecureInputPolicy, PasswordFieldsAndBlindSecureEntryBlockWriting) {
-    const FocusedElement textField{"AXTextField", std::nullopt};
-    const FocusedElement passwordByRole{"AXSecureTextField", std::nullopt};
-    const FocusedElement passwordBySubrole{"AXTextField", "AXSecureTextField"};
+    const FocusedElement textField{"entry", std::nullopt};
+    const FocusedElement passwordByRole{"password text", std::nullopt};
+    const FocusedElement passwordBySubrole{"entry", "password text"};
     struct Case {
         const char* name;
         std::optional<FocusedElement> focused; // none: the query fails

@@ -435,29 +435,29 @@ TEST_F(AppSettingsTest, ToggleExcludedApp) {
     auto settings = open();
     auto expected = AppSettings::defaultExcludedApps();
 
-    settings->toggleExcludedApp("com.apple.Terminal");
+    settings->toggleExcludedApp("XTerm");
     expected.erase(expected.begin());
     EXPECT_EQ(settings->excludedApps(), expected);
     EXPECT_EQ(reloaded().excludedApps, expected);
 
-    settings->toggleExcludedApp("com.apple.Terminal");
-    expected.push_back("com.apple.Terminal");
+    settings->toggleExcludedApp("XTerm");
+    expected.push_back("XTerm");
     EXPECT_EQ(settings->excludedApps(), expected);
 
-    settings->toggleExcludedApp("COM.APPLE.TERMINAL");
-    expected.push_back("COM.APPLE.TERMINAL");
+    settings->toggleExcludedApp("XTERM");
+    expected.push_back("XTERM");
     EXPECT_EQ(settings->excludedApps(), expected);
     EXPECT_EQ(reloaded().excludedApps, expected);
-    EXPECT_TRUE(settings->excludedAppSet().contains("COM.APPLE.TERMINAL"));
-    EXPECT_TRUE(settings->excludedAppSet().contains("com.apple.Terminal"));
+    EXPECT_TRUE(settings->excludedAppSet().contains("XTERM"));
+    EXPECT_TRUE(settings->excludedAppSet().contains("XTerm"));
 
     settings->toggleExcludedApp("");
     EXPECT_EQ(settings->excludedApps(), expected);
 
     EXPECT_EQ(log.messages(), (Strings{
-                                  "приложения: удалено из исключений com.apple.Terminal",
-                                  "приложения: добавлено в исключения com.apple.Terminal",
-                                  "приложения: добавлено в исключения COM.APPLE.TERMINAL",
+                                  "приложения: удалено из исключений XTerm",
+                                  "приложения: добавлено в исключения XTerm",
+                                  "приложения: добавлено в исключения XTERM",
                               }));
 }
 
@@ -515,8 +515,8 @@ TEST_F(AppSettingsTest, LaunchAtLoginWritesAndRemovesTheAutostartEntry) {
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
     settings->set(&settings::PersistedConfig::launchAtLogin, false);
 
-    const std::string written = "launchAgent: записан " + file + " -> " + exe;
-    EXPECT_EQ(log.messages(), (Strings{written, written, "launchAgent: удалён " + file}));
+    const std::string written = "autostart: записан " + file + " -> " + exe;
+    EXPECT_EQ(log.messages(), (Strings{written, written, "autostart: удалён " + file}));
     EXPECT_EQ(notified, std::vector<Setting>(4, Setting::launchAtLogin));
 }
 
@@ -524,15 +524,15 @@ TEST_F(AppSettingsTest, StartRewritesAnAutostartEntryThatNamesAnotherInstallatio
     open("/usr/bin/qz-reraduvu")->set(&settings::PersistedConfig::launchAtLogin, true);
     const std::string moved = "/home/u/.local/opt/qz-reraduvu/bin/qz-reraduvu";
     auto settings = open(moved);
-    settings->refreshLaunchAgent();
+    settings->refreshAutostartEntry();
     const std::string entry = readFile(paths.autostartFile);
     EXPECT_NE(entry.find("\nExec=\"" + moved + "\"\n"), std::string::npos) << entry;
     log.log().clear();
-    settings->refreshLaunchAgent(); // already right: left alone
+    settings->refreshAutostartEntry(); // already right: left alone
     EXPECT_TRUE(log.messages().empty());
 
     settings->set(&settings::PersistedConfig::launchAtLogin, false);
-    open(moved)->refreshLaunchAgent(); // off: nothing written
+    open(moved)->refreshAutostartEntry(); // off: nothing written
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
 }
 
@@ -542,7 +542,7 @@ TEST_F(AppSettingsTest, LaunchAtLoginFallsBackToTheInstalledPathAndLogsAFailedWr
     auto settings = open("");
     settings->set(&settings::PersistedConfig::launchAtLogin, true);
     EXPECT_FALSE(std::filesystem::exists(paths.autostartFile));
-    EXPECT_EQ(log.messages(), (Strings{"launchAgent: записан " + paths.autostartFile.string() +
+    EXPECT_EQ(log.messages(), (Strings{"autostart: записан " + paths.autostartFile.string() +
                                        " -> /usr/bin/qz-reraduvu"}));
     EXPECT_TRUE(reloaded().launchAtLogin);
 }

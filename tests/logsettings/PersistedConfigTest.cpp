@@ -76,10 +76,7 @@ TEST(PersistedConfig, DefaultsHoldTheSeededLists) {
     EXPECT_TRUE(config.autoInstallUpdates);
     EXPECT_EQ(config.secondaryHotkey, SecondaryHotkey::altSpace);
     EXPECT_EQ(config.excludedApps, AppSettings::defaultExcludedApps());
-    EXPECT_EQ(config.excludedApps.front(), "com.apple.Terminal");
-    ASSERT_GT(config.excludedApps.size(), 10u);
-    EXPECT_EQ(config.excludedApps[9], "org.keepassxc.keepassxc");
-    // The Linux applications of the same kinds follow, under the ids the X11 backend reports.
+    // Terminals, editors and password managers, under the ids the X11 backend reports.
     for (const char* id : {"XTerm", "org.gnome.Terminal", "code", "org.keepassxc.KeePassXC"}) {
         EXPECT_NE(std::find(config.excludedApps.begin(), config.excludedApps.end(), id),
                   config.excludedApps.end())
@@ -231,7 +228,7 @@ TEST(PersistedConfig, AnIllTypedValueTakesItsDefaultAlone) {
         {"secondaryHotkey", "OptionSpace", nullptr},
         {"secondaryHotkey", "option_space", nullptr},
         {"secondaryHotkey", 0, nullptr},
-        {"excludedApps", "com.apple.Terminal", nullptr},
+        {"excludedApps", "XTerm", nullptr},
         {"userExceptions", json::object(), nullptr},
         {"lastLayoutCyr", nullptr, nullptr},
         {"lastLayoutLat", 7, nullptr},

@@ -10,7 +10,7 @@
 namespace qz::ui {
 namespace {
 
-using S = MenubarIconState;
+using S = TrayIconState;
 
 // The colour drawn at a pixel (premultiplied components, alpha included).
 QColor inkAt(const QImage& image, int x, int y) {
@@ -42,9 +42,9 @@ TEST(BrandTest, IconOfEachStateAtOneAndTwoTimes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.state));
-        const QImage x2 = QZBrand::makeMenubarIcon(c.state, false, 2.0);
+        const QImage x2 = QZBrand::makeTrayIcon(c.state, false, 2.0);
         ASSERT_EQ(x2.size(), QSize(44, 36));
-        EXPECT_EQ(QZBrand::makeMenubarIcon(c.state, false, 1.0).size(), QSize(22, 18));
+        EXPECT_EQ(QZBrand::makeTrayIcon(c.state, false, 1.0).size(), QSize(22, 18));
         // Bottom edge of the track, mid-width (y 14.4 in points): the outline colour.
         const QColor edge = inkAt(x2, 22, 29);
         EXPECT_NEAR(edge.redF() / edge.alphaF(), c.outline.redF(), 0.06);

@@ -10,7 +10,7 @@
 namespace qz::ui {
 namespace {
 
-using S = MenubarIconState;
+using S = TrayIconState;
 
 TEST(StatusIconTest, StateRule) {
     struct Case {

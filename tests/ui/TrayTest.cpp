@@ -66,9 +66,12 @@ class TrayTest : public ::testing::Test {
         }
         appPid = a;
         program = x.spawn({QZ_PROGRAM}, programEnv());
-        return program > 0 &&
-               waitFor([&] { return log().find("engine: EventTap запущен") != std::string::npos; },
-                       30000);
+        return program > 0 && waitFor(
+                                  [&] {
+                                      return log().find("engine: перехват клавиатуры запущен") !=
+                                             std::string::npos;
+                                  },
+                                  30000);
     }
     std::vector<std::string> programEnv() const {
         const std::string h = home.path().string();

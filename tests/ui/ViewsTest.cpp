@@ -182,7 +182,10 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     }
     SettingsModel settingsModel(store, {}, {});
     store.onChange = [&](settings::Setting s) { settingsModel.settingChanged(s); };
-    PopoverModel model(palette, store, {});
+    int retries = 0;
+    PopoverActions actions;
+    actions.retryInputAccess = [&] { ++retries; };
+    PopoverModel model(palette, store, std::move(actions));
     OfferedUpdate offer;
     offer.offering = false;
     UpdateModel updates(offer);
@@ -194,6 +197,7 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
         const char* badge;
         bool offer = false;
         bool installable = true;
+        bool permission = false;
     };
     std::vector<Case> cases;
     cases.push_back({"popover-active", activeFacts(), "Активен"});
@@ -203,7 +207,7 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     auto noAccess = activeFacts();
     noAccess.tapActive = false;
     noAccess.permissionReason = "Расширение XInput2 недоступно на этом X-сервере.";
-    cases.push_back({"popover-no-permission", noAccess, "Нет доступа"});
+    cases.push_back({"popover-no-permission", noAccess, "Нет доступа", false, true, true});
     auto excluded = activeFacts();
     excluded.frontmostExcluded = true;
     cases.push_back({"popover-excluded", excluded, "Исключено"});
@@ -264,6 +268,18 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
             ASSERT_NE(install, nullptr);
             EXPECT_EQ(install->isVisible(), c.installable);
         }
+        // The card's button tries the input hook again and leaves the panel open on the
+        // outcome.
+        const auto* retry = popover.window().rootObject()->findChild<QQuickItem*>(
+            QStringLiteral("retryInputButton"));
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(retry->isVisible(), c.permission);
+        if (c.permission) {
+            QMetaObject::invokeMethod(const_cast<QQuickItem*>(retry), "clicked");
+            spin(50);
+            EXPECT_EQ(retries, 1);
+            EXPECT_TRUE(popover.isVisible());
+        }
         popover.dismiss();
         spin(50);
     }
@@ -302,7 +318,7 @@ TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
     settings::SettingsPaths paths{temp / "config.json", temp / "copy", temp / "autostart"};
     settings::AppSettings store(paths, "/usr/bin/qz-reraduvu");
     store.set(&settings::PersistedConfig::excludedApps,
-              {"org.gnome.TextEditor", "XTerm", "org.keepassxc.keepassxc"});
+              {"org.gnome.TextEditor", "XTerm", "org.keepassxc.KeePassXC"});
     store.addUserException("докер");
     store.addUserException("figma");
     store.set(&settings::PersistedConfig::totalConversions, 1284);
@@ -418,15 +434,15 @@ TEST_F(ViewsTest, TrayIconSitsInTheTrayInEachState) {
     const QRect where = tray.geometry();
     ASSERT_FALSE(where.isEmpty());
     const struct {
-        MenubarIconState state;
+        TrayIconState state;
         const char* name;
         QColor outline;
     } cases[] = {
-        {MenubarIconState::active, "tray-active", QColor::fromRgbF(0.91f, 0.22f, 0.46f)},
-        {MenubarIconState::paused, "tray-paused", QColor()},
-        {MenubarIconState::needsPermission, "tray-needs-permission",
+        {TrayIconState::active, "tray-active", QColor::fromRgbF(0.91f, 0.22f, 0.46f)},
+        {TrayIconState::paused, "tray-paused", QColor()},
+        {TrayIconState::needsPermission, "tray-needs-permission",
          QColor::fromRgbF(0.96f, 0.68f, 0.14f)},
-        {MenubarIconState::flash, "tray-flash", QColor::fromRgbF(0.16f, 0.78f, 0.38f)},
+        {TrayIconState::flash, "tray-flash", QColor::fromRgbF(0.16f, 0.78f, 0.38f)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,7 +87,7 @@ TEST_F(DataDirectories, EnvironmentDirectoryComesFirstAndEmptyValueIsIgnored) {
     auto found = LayoutData::defaultSearchDirectories();
     ASSERT_GE(found.size(), 3u);
     EXPECT_EQ(found.front(), root_ / "primary");
-    EXPECT_EQ(found.back().filename(), "Resources");
+    EXPECT_EQ(found.back().filename(), "resources");
     ::setenv("QZ_RERADUVU_DATA_DIR", "", 1);
     found = LayoutData::defaultSearchDirectories();
     EXPECT_NE(found.front(), root_ / "primary");

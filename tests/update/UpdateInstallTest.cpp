@@ -669,23 +669,35 @@ TEST_F(UpdateInstallTest, FailedAdministratorCopyReportsWhatItSaid) {
     installHelper();
     host->readOnly = {installed.parent_path(), installed};
     publishRelease();
+    // The user reads Russian: pkexec's refusals are mapped and their words go to the log;
+    // the helper's own problems are Russian already.
     struct Case {
+        int exitStatus;
         std::string errorOutput;
         std::string message;
+        std::string logged;
     };
+    const std::string copyFailed =
+        "Не удалось скопировать приложение в " + installed.string() + ".";
     const Case cases[] = {
-        {"Error executing command as another user: Request dismissed\n",
-         "Error executing command as another user: Request dismissed"},
-        {"\xff\xfe broken\n", "Отменено"},
+        {126, "Error executing command as another user: Request dismissed\n", "Отменено",
+         " (Error executing command as another user: Request dismissed)"},
+        {126, "\xff\xfe broken\n", "Отменено", ""},
+        {127, "Error executing command as another user: Not authorized\n",
+         "Права администратора не получены.",
+         " (Error executing command as another user: Not authorized)"},
+        {1, copyFailed + "\n", copyFailed, ""},
     };
     for (const auto& c : cases) {
         alerts.clear();
-        processes.adminAnswer = platform::ProcessResult{true, {}, 126, c.errorOutput};
+        log.log().clear();
+        processes.adminAnswer = platform::ProcessResult{true, {}, c.exitStatus, c.errorOutput};
         check();
         install(false);
         EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: " + c.message);
         EXPECT_EQ(alerts,
                   std::vector<std::string>{"Не удалось установить обновление: " + c.message});
+        EXPECT_TRUE(logged("updater: ошибка установки — " + c.message + c.logged)) << c.message;
         EXPECT_EQ(readFile(installed / "share/qz-reraduvu/data.txt"), "old data\n");
     }
 }
@@ -748,7 +760,11 @@ TEST_F(UpdateInstallTest, ArchivesBeyondTheLimitsOrOutsideTheirFolderAreNeverUnp
         std::string message;
     };
     const Case cases[] = {
-        {"download over its bound", {200, 1 << 20, 100}, nullptr, "Maximum file size exceeded"},
+        {"download over its bound",
+         {200, 1 << 20, 100},
+         nullptr,
+         // the transport says so in English: the log keeps it
+         "Не удалось скачать архив обновления."},
         {"too many entries",
          {1 << 20, 1 << 20, 4},
          nullptr,

@@ -158,13 +158,15 @@ TEST_F(UpdateManagerTest, FailedChecksKeepTheOfferAndSpeakOnlyWhenManual) {
     struct Case {
         platform::HttpResponse response;
         std::string message;
+        std::string shown = message; // the transport's English reaches the log only
     };
     const Case cases[] = {
         {{{}, 404, "not here"}, "HTTP 404"},
         {{{}, 200, "{not json"}, "HTTP 200"},
         {{{}, 200, R"({"version": 3})"}, "HTTP 200"},
         {{"Could not resolve host: up.example.org", 0, ""},
-         "Could not resolve host: up.example.org"},
+         "Could not resolve host: up.example.org",
+         "нет связи с сервером обновлений"},
         {{{}, 0, ""}, "HTTP 0"},
     };
     for (const auto& c : cases) {
@@ -180,7 +182,7 @@ TEST_F(UpdateManagerTest, FailedChecksKeepTheOfferAndSpeakOnlyWhenManual) {
             EXPECT_EQ(messages(),
                       std::vector<std::string>{"updater: ошибка проверки (" + c.message + ")"});
             EXPECT_EQ(manager().statusMessage(),
-                      manual ? "Не удалось проверить: " + c.message : before);
+                      manual ? "Не удалось проверить: " + c.shown : before);
         }
     }
 }
@@ -321,20 +323,24 @@ TEST_F(UpdateManagerTest, DownloadWithoutAUsableAnswerFailsInAPrivateWorkFolder)
     struct Case {
         platform::HttpResponse response;
         std::string message;
+        std::string logged; // the user reads Russian; the transport's words go to the log
     };
     const Case cases[] = {
-        {{{}, 404, "missing"}, "Сервер не отдал архив обновления."},
-        {{{}, 200, ""}, "Сервер не отдал архив обновления."},
+        {{{}, 404, "missing"}, "Сервер не отдал архив обновления.", ""},
+        {{{}, 200, ""}, "Сервер не отдал архив обновления.", ""},
         {{"Operation timed out after 120000 milliseconds", 0, ""},
-         "Operation timed out after 120000 milliseconds"},
+         "Не удалось скачать архив обновления.",
+         " (Operation timed out after 120000 milliseconds)"},
     };
     checkFinds("1.3.0");
     for (const auto& c : cases) {
+        log.log().clear();
         http.downloadResponse = c.response;
         manager().installAvailableUpdate(true);
         installQueue.runAll();
         time.settle();
         EXPECT_EQ(manager().statusMessage(), "Ошибка обновления: " + c.message);
+        EXPECT_TRUE(logged("updater: ошибка установки — " + c.message + c.logged));
         EXPECT_FALSE(manager().isInstalling());
         ASSERT_FALSE(http.downloadFiles.empty());
         auto folder = http.downloadFiles.back().parent_path();

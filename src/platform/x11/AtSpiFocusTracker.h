@@ -17,7 +17,7 @@
 namespace qz::platform::x11 {
 
 struct FocusSnapshot {
-    std::string role; // "AXSecureTextField", "AXTextField", ...
+    std::string role; // "password text", "entry", ...
     std::string applicationName;
 };
 

@@ -15,22 +15,22 @@ std::string roleName(AtspiRole role, bool multiLine, bool passwordHint) {
         if (passwordHint) {
             return Accessibility::secureTextFieldRole;
         }
-        return multiLine ? "AXTextArea" : "AXTextField";
+        return multiLine ? "text" : "entry";
     case ATSPI_ROLE_PARAGRAPH:
     case ATSPI_ROLE_DOCUMENT_TEXT:
     case ATSPI_ROLE_DOCUMENT_EMAIL:
     case ATSPI_ROLE_TERMINAL:
-        return "AXTextArea";
+        return "text";
     case ATSPI_ROLE_DOCUMENT_WEB:
     case ATSPI_ROLE_DOCUMENT_FRAME:
-        return "AXWebArea";
+        return "document web";
     case ATSPI_ROLE_COMBO_BOX:
-        return "AXComboBox";
+        return "combo box";
     case ATSPI_ROLE_PUSH_BUTTON:
     case ATSPI_ROLE_TOGGLE_BUTTON:
-        return "AXButton";
+        return "push button";
     default:
-        return "AXUnknown";
+        return "unknown";
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// AT-SPI roles in the vocabulary of the Accessibility interface ("AXSecureTextField" for
-// a password field, "AXTextField", "AXTextArea", ...).
+// AT-SPI roles folded into the few that the Accessibility interface tells apart, under
+// AT-SPI's own role names ("password text", "entry" for one line, "text" for several...).
 
 #include <atspi/atspi.h>
 #include <string>

@@ -183,10 +183,13 @@ Rectangle {
                             color: brand.text2
                             font.pixelSize: 12
                         }
-                        Row {
-                            spacing: 8
-                            QzButton { label: "Открыть настройки"; prominent: true; onClicked: popover.openAccessibility() }
-                            QzButton { label: "Проверить"; onClicked: popover.recheckAccessibility() }
+                        // No system page grants the keyboard on X11: the way out is to
+                        // try again once the cause is gone.
+                        QzButton {
+                            objectName: "retryInputButton"
+                            label: "Подключиться снова"
+                            prominent: true
+                            onClicked: popover.retryInputAccess()
                         }
                     }
                 }

@@ -27,7 +27,7 @@ Column {
             objectName: "addApp"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            label: "Добавить .app…"
+            label: "Добавить приложение…"
             prominent: true
             onClicked: page.pickRequested()
         }

@@ -115,8 +115,9 @@ Column {
         Divider {}
         PopoverSwitch {
             padding: 5; textSpacing: 2
-            title: "Показывать иконку в Dock"
-            subtitle: "Отображать приложение в Dock помимо строки меню"
+            objectName: "showTaskbarEntry"
+            title: "Показывать в панели задач"
+            subtitle: "Открытое окно настроек видно в панели задач, не только значок в трее"
             checked: settings.showTaskbarEntry
             onToggled: (on) => settings.showTaskbarEntry = on
         }

@@ -74,23 +74,23 @@ TEST_F(AtSpiAccessibilityTest, PasswordFieldIsSecureUntilItGoes) {
                              std::vector<std::string>{"zenity", "--entry", "--hide-text"}}) {
         const pid_t dialog = session->spawn(argv);
         ASSERT_GT(dialog, 0);
-        EXPECT_TRUE(testing::eventually([] { return focusedRoleIs("AXSecureTextField"); }))
+        EXPECT_TRUE(testing::eventually([] { return focusedRoleIs("password text"); }))
             << argv.back() << ": " << focusedRole().value_or("none");
         EXPECT_FALSE(accessibility->selectedText().has_value()); // never read from a password
         session->end(dialog);
-        EXPECT_TRUE(testing::eventually([] { return !focusedRoleIs("AXSecureTextField"); }))
+        EXPECT_TRUE(testing::eventually([] { return !focusedRoleIs("password text"); }))
             << argv.back();
     }
 }
 
 TEST_F(AtSpiAccessibilityTest, AFieldFocusedBeforeStartingIsFoundAtStart) {
     const pid_t dialog = session->spawn({"zenity", "--password"});
-    ASSERT_TRUE(testing::eventually([] { return focusedRoleIs("AXSecureTextField"); }));
+    ASSERT_TRUE(testing::eventually([] { return focusedRoleIs("password text"); }));
     accessibility->stop();
     EXPECT_FALSE(accessibility->focusedElement().has_value());
     // Restarted while the focus stays put: no event will name the field.
     accessibility->start();
-    EXPECT_TRUE(testing::eventually([] { return focusedRoleIs("AXSecureTextField"); }))
+    EXPECT_TRUE(testing::eventually([] { return focusedRoleIs("password text"); }))
         << focusedRole().value_or("none");
     session->end(dialog);
 }
@@ -100,9 +100,9 @@ TEST_F(AtSpiAccessibilityTest, FocusInAnApplicationWithoutAccessibilityEndsTheSe
         GTEST_SKIP() << "xterm is not installed";
     }
     const pid_t dialog = session->spawn({"zenity", "--password"});
-    ASSERT_TRUE(testing::eventually([] { return focusedRoleIs("AXSecureTextField"); }));
+    ASSERT_TRUE(testing::eventually([] { return focusedRoleIs("password text"); }));
     const pid_t terminal = session->spawn({"xterm"});
-    EXPECT_TRUE(testing::eventually([] { return !focusedRoleIs("AXSecureTextField"); }))
+    EXPECT_TRUE(testing::eventually([] { return !focusedRoleIs("password text"); }))
         << focusedRole().value_or("none");
     session->end(terminal);
     session->end(dialog);
@@ -112,7 +112,7 @@ TEST_F(AtSpiAccessibilityTest, EntryIsATextFieldAndItsSelectionIsReplacedInPlace
     int out = -1;
     const pid_t dialog = session->spawnCapturing({"zenity", "--entry"}, {}, &out);
     ASSERT_GT(dialog, 0);
-    ASSERT_TRUE(testing::eventually([] { return focusedRoleIs("AXTextField"); }))
+    ASSERT_TRUE(testing::eventually([] { return focusedRoleIs("entry"); }))
         << focusedRole().value_or("none");
 
     ASSERT_EQ(session->run({"xdotool", "type", "ghbdtn vbh"}), 0);
@@ -161,8 +161,7 @@ TEST_F(AtSpiAccessibilityTest, SwitchLetsQtShowItsPasswordFieldAndRestoresTheSet
             const char* role;
         };
         // The ordinary field is the positive control: Qt answers at all.
-        for (const Case c :
-             {Case{"--plain", "AXTextField"}, Case{"--password", "AXSecureTextField"}}) {
+        for (const Case c : {Case{"--plain", "entry"}, Case{"--password", "password text"}}) {
             const pid_t app = session->spawn({QZ_QT_LINE_EDIT, c.argument});
             ASSERT_GT(app, 0);
             EXPECT_TRUE(testing::eventually([&] { return focusedRoleIs(c.role); }))
