@@ -569,7 +569,7 @@ TEST_F(X11InputTest, EscapeTakenWithCapsLockElsewhereIsRefusedOnceAndNotAskedAga
     constexpr unsigned lockMask = 1 << 1;
     typist.grabKey(Kc::esc, lockMask);
     startHook();
-    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == Mac::escape; };
+    handler.swallow = [](const platform::KeyEvent& e) { return e.keyCode == KEY_ESC; };
     for (int undo = 0; undo < 5; ++undo) {
         hook.setEscapeConsumable(true);
         testing::syncWithServer(session.display());
@@ -580,7 +580,7 @@ TEST_F(X11InputTest, EscapeTakenWithCapsLockElsewhereIsRefusedOnceAndNotAskedAga
     window.clear();
     typist.tap(Kc::esc);
     typist.tap(Kc::space);
-    ASSERT_TRUE(waitFor([&] { return window.text() == " " && sawUp(Mac::space); }));
+    ASSERT_TRUE(waitFor([&] { return window.text() == " " && sawUp(KEY_SPACE); }));
     EXPECT_EQ(window.escapes(), 0);
     int refusals = 0;
     for (const auto& line : log.messages()) {
