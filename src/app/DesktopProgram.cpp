@@ -7,10 +7,10 @@
 #include "engine/Engine.h"
 #include "layouts/DynamicKeymap.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/SecureInputPolicy.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
 #include "platform/x11/X11Desktop.h"
+#include "privacy/SecureInputPolicy.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "ui/PopoverModel.h"
 #include "ui/PopoverRules.h"
@@ -117,14 +117,13 @@ bool DesktopProgram::start(std::string& error) {
                                                        desktop_->keyTranslator());
     layout_ = std::make_unique<layouts::LayoutManager>(desktop_->inputSources(), *keymap_,
                                                        *settings_, mainQueue_);
-    policy_ = std::make_unique<layouts::SecureInputPolicy>(desktop_->accessibility());
-    replacer_ = std::make_unique<layouts::TextReplacer>(layouts::TextReplacerServices{
+    policy_ = std::make_unique<privacy::SecureInputPolicy>(desktop_->accessibility());
+    replacer_ = std::make_unique<replacement::TextReplacer>(replacement::TextReplacerServices{
         desktop_->keyboard(), synthQueue_, mainQueue_, clock_, *policy_, desktop_->accessibility(),
-        desktop_->clipboard(), nullptr});
+        desktop_->selection()});
     engine_ = std::make_unique<engine::Engine>(engine::EngineServices{
         clock_, mainQueue_, desktop_->inputHook(), desktop_->workspace(), desktop_->accessibility(),
         desktop_->sound(), hud_, *layout_, *keymap_, *replacer_, *policy_, *settings_, data});
-    engine::Engine::installShared(engine_.get());
 
     desktop_->workspace().setActivationObserver([this] {
         engine_->updateFrontmostApp();
@@ -383,7 +382,6 @@ void DesktopProgram::stop() {
     updater_.reset();
     statusIcon_.reset();
     tray_.reset();
-    engine::Engine::installShared(nullptr);
     qzLog("app: завершение работы");
 }
 

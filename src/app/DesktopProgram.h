@@ -24,9 +24,13 @@ class Engine;
 namespace qz::layouts {
 class DynamicKeymap;
 class LayoutManager;
-class SecureInputPolicy;
-class TextReplacer;
 } // namespace qz::layouts
+namespace qz::privacy {
+class SecureInputPolicy;
+}
+namespace qz::replacement {
+class TextReplacer;
+}
 namespace qz::platform::x11 {
 class X11Desktop;
 }
@@ -85,8 +89,8 @@ class DesktopProgram {
     std::unique_ptr<platform::x11::X11Desktop> desktop_;
     std::unique_ptr<layouts::DynamicKeymap> keymap_;
     std::unique_ptr<layouts::LayoutManager> layout_;
-    std::unique_ptr<layouts::SecureInputPolicy> policy_;
-    std::unique_ptr<layouts::TextReplacer> replacer_;
+    std::unique_ptr<privacy::SecureInputPolicy> policy_;
+    std::unique_ptr<replacement::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<ui::TrayIcon> tray_;
     std::unique_ptr<ui::StatusIconController> statusIcon_;

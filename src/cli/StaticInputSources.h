@@ -18,9 +18,6 @@ class StaticInputSources : public platform::InputSources {
         return sources_.empty() ? std::nullopt : std::optional(sources_.front());
     }
     int select(const std::string&) override { return -1; }
-    std::optional<std::vector<platform::SelectedSourceEntry>> selectedSourcesRecord() override {
-        return std::nullopt;
-    }
     void setChangeObserver(std::function<void()>) override {}
 
   private:

@@ -2,38 +2,23 @@
 
 #include "detection/LayoutData.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
 
 namespace qz::engine {
-namespace {
-Engine* sharedEngine = nullptr;
-} // namespace
-
 Engine::Engine(EngineServices services)
     : s_(services),
       eventTap_(*this, services.inputHook, services.settings, services.clock, services.mainQueue) {}
 
 Engine::~Engine() {
     eventTap_.stop();
-    if (sharedEngine == this) {
-        sharedEngine = nullptr;
-    }
-}
-
-Engine* Engine::shared() {
-    return sharedEngine;
-}
-void Engine::installShared(Engine* engine) {
-    sharedEngine = engine;
 }
 
 void Engine::start() {
     s_.layout.warmUp();
-    s_.replacer.warmUp();
     const bool ok = eventTap_.start();
     isTapActive_ = ok;
     notify(EngineProperty::isTapActive);

@@ -27,9 +27,13 @@ class LayoutData;
 namespace qz::layouts {
 class DynamicKeymap;
 class LayoutManager;
-class SecureInputPolicy;
-class TextReplacer;
 } // namespace qz::layouts
+namespace qz::privacy {
+class SecureInputPolicy;
+}
+namespace qz::replacement {
+class TextReplacer;
+}
 namespace qz::settings {
 class AppSettings;
 }
@@ -46,8 +50,8 @@ struct EngineServices {
     platform::SwitchHud& hud;
     layouts::LayoutManager& layout;
     layouts::DynamicKeymap& dynamicKeymap;
-    layouts::TextReplacer& replacer;
-    layouts::SecureInputPolicy& policy;
+    replacement::TextReplacer& replacer;
+    privacy::SecureInputPolicy& policy;
     settings::AppSettings& settings;
     const detection::LayoutData& data;
 };
@@ -68,10 +72,6 @@ class Engine {
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-
-    // The process-wide instance, installed by the composition root.
-    static Engine* shared();
-    static void installShared(Engine* engine);
 
     void start();
     void stop();

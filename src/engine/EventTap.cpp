@@ -170,13 +170,4 @@ void EventTap::handleUnseenTyping() {
     }
 }
 
-void EventTap::handleHookDisabled(platform::HookDisabledReason reason) {
-    if (!installed_) {
-        return;
-    }
-    hook_.enable();
-    qzLog(std::string("tap: re-enabled after ") +
-          (reason == platform::HookDisabledReason::timeout ? "timeout" : "userInput"));
-}
-
 } // namespace qz::engine

@@ -1,7 +1,6 @@
 #include "layouts/DynamicKeymap.h"
 
 #include "detection/Keymap.h"
-#include "layouts/Utf8Scalars.h"
 #include "text/UnicodeText.h"
 
 #include <array>
@@ -14,7 +13,7 @@ namespace {
 constexpr platform::KeyCode lastKeyCode = 50;
 
 bool isCyrillic(std::string_view c) {
-    const auto parts = scalars(c);
+    const auto parts = text::scalars(c);
     if (parts.empty()) {
         return false;
     }

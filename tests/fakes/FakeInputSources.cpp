@@ -64,23 +64,6 @@ int FakeInputSources::select(const std::string& id) {
     return 0;
 }
 
-platform::SelectedSourceEntry
-FakeInputSources::recordEntryFor(const platform::InputSource& source) const {
-    return {source.id, source.localizedName, std::nullopt};
-}
-
-std::optional<std::vector<platform::SelectedSourceEntry>>
-FakeInputSources::selectedSourcesRecord() {
-    if (pinned_) {
-        return *pinned_;
-    }
-    const auto active = current();
-    if (!active) {
-        return Entries{};
-    }
-    return Entries{recordEntryFor(*active)};
-}
-
 void FakeInputSources::switchTo(const std::string& id) {
     currentId = id;
     fireChange();

@@ -65,17 +65,6 @@ int X11InputSources::select(const std::string& id) {
     return unknownSource;
 }
 
-std::optional<std::vector<platform::SelectedSourceEntry>> X11InputSources::selectedSourcesRecord() {
-    const auto source = current();
-    if (!source) {
-        return std::nullopt;
-    }
-    platform::SelectedSourceEntry entry;
-    entry.inputSourceId = source->id;
-    entry.keyboardLayoutName = source->localizedName;
-    return std::vector<platform::SelectedSourceEntry>{entry};
-}
-
 void X11InputSources::setChangeObserver(std::function<void()> observer) {
     observer_ = std::move(observer);
 }

@@ -30,7 +30,6 @@ class X11InputSources : public platform::InputSources, private X11SessionListene
     std::vector<platform::InputSource> enabledKeyboardSources() override;
     std::optional<platform::InputSource> current() override;
     int select(const std::string& id) override;
-    std::optional<std::vector<platform::SelectedSourceEntry>> selectedSourcesRecord() override;
     void setChangeObserver(std::function<void()> observer) override;
 
     // select() statuses.

@@ -70,7 +70,6 @@ class RecordingHandler : public platform::InputHandler {
     }
     void handleMouseDown(bool own) override { seen.push_back({Seen::mouse, 0, 0, {}, own}); }
     void handleUnseenTyping() override { seen.push_back({Seen::unseenTyping, 0, 0, {}, false}); }
-    void handleHookDisabled(platform::HookDisabledReason) override {}
 
     std::vector<Seen> of(Seen::Kind kind, bool own) const {
         std::vector<Seen> out;
@@ -169,10 +168,8 @@ TEST_F(X11InputTest, LayoutsAreTheServerGroups) {
     EXPECT_EQ(sources.select("xkb:ru"), 0);
     EXPECT_EQ(sources.current()->id, "xkb:ru"); // at once, before the server's news
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
-    const auto record = sources.selectedSourcesRecord();
-    ASSERT_TRUE(record && record->size() == 1);
-    EXPECT_EQ(record->front().inputSourceId, "xkb:ru");
-    EXPECT_EQ(record->front().keyboardLayoutName, "Russian");
+    EXPECT_EQ(sources.current()->id, "xkb:ru");
+    EXPECT_EQ(sources.current()->localizedName, "Russian");
 
     // The user switches back by other means.
     typist.lockGroup(0);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qz::layouts {
+namespace qz::replacement {
 
 // Decoded by the text module, the one UTF-8 decoder of the project.
 using text::Scalar;
@@ -23,4 +23,4 @@ using text::utf16Length;
 // splitting a scalar; a piece ends early rather than cut a surrogate pair.
 std::vector<std::string_view> utf16Runs(std::string_view text, std::size_t maxUnits);
 
-} // namespace qz::layouts
+} // namespace qz::replacement

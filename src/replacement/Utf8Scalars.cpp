@@ -1,6 +1,6 @@
-#include "layouts/Utf8Scalars.h"
+#include "replacement/Utf8Scalars.h"
 
-namespace qz::layouts {
+namespace qz::replacement {
 
 std::size_t utf16Length(char32_t scalar) {
     return scalar > 0xFFFF ? 2 : 1;
@@ -27,4 +27,4 @@ std::vector<std::string_view> utf16Runs(std::string_view text, std::size_t maxUn
     return runs;
 }
 
-} // namespace qz::layouts
+} // namespace qz::replacement
