@@ -707,20 +707,22 @@ TEST_F(X11NestedHoldTest, AFreshHoldReadsTheKeyboardForTheJobOnceItsGrabHasTaken
     typist.click();
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the loop does not run
     ASSERT_TRUE(hook.holdKeys());
-    const auto state = ledger.takeServerState();
+    const auto hold = ledger.takeHoldSnapshot();
+    const auto& state = hold.serverState;
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->keyDown(Kc::shift));
     EXPECT_TRUE(state->keyDown(Kc::space));
     EXPECT_FALSE(state->keyDown(Kc::a));
     EXPECT_FALSE(state->mappingSummary.empty());
-    EXPECT_TRUE(ledger.takeClickWaiting());
+    EXPECT_TRUE(hold.clickWaiting);
 
     // Keys down now are held: the next job of this hold reads the server itself.
     typist.key(Kc::space, false);
     idle(0.2);
     ASSERT_TRUE(hook.holdKeys());
-    EXPECT_FALSE(ledger.takeServerState());
-    EXPECT_FALSE(ledger.takeClickWaiting());
+    const auto next = ledger.takeHoldSnapshot();
+    EXPECT_FALSE(next.serverState);
+    EXPECT_FALSE(next.clickWaiting);
     typist.key(Kc::shift, false);
     hook.releaseHeldKeys();
 }
@@ -731,14 +733,14 @@ TEST_F(X11NestedHoldTest, WithinAHoldTheKeyboardIsReadBehindTheKeysHandedOn) {
     typist.key(Kc::shift, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(hook.holdKeys());
-    ledger.takeServerState();
+    ledger.takeHoldSnapshot();
     idle(0.1);
     hook.releaseHeldKeys();
     // A replacement that "a" starts, as the engine begins one: while it answers the key.
     std::optional<ServerKeyboardState> state;
     handler.swallow = [&](const platform::KeyEvent&) {
         EXPECT_TRUE(hook.holdKeys());
-        state = ledger.takeServerState();
+        state = ledger.takeHoldSnapshot().serverState;
         return false;
     };
     typist.key(Kc::a, true);
