@@ -125,12 +125,13 @@ bool DesktopProgram::start(std::string& error) {
         clock_, mainQueue_, desktop_->inputHook(), desktop_->workspace(), desktop_->accessibility(),
         desktop_->sound(), hud_, *layout_, *keymap_, *replacer_, *policy_, *settings_, data});
 
-    desktop_->workspace().setActivationObserver([this] {
+    subscriptions_.push_back(desktop_->workspace().observeActivation([this] {
         engine_->updateFrontmostApp();
         engine_->handleMouseOrAppChange();
-    });
-    desktop_->inputSources().setChangeObserver([this] { layout_->noteExternalLayoutChange(); });
-    settings_->onChange = [this](settings::Setting which) {
+    }));
+    subscriptions_.push_back(
+        desktop_->inputSources().observeChanges([this] { layout_->noteExternalLayoutChange(); }));
+    subscriptions_.push_back(settings_->onChange.subscribe([this](settings::Setting which) {
         if (which == settings::Setting::secondaryHotkey) {
             engine_->eventTap().syncHotkey();
         }
@@ -141,13 +142,14 @@ bool DesktopProgram::start(std::string& error) {
             settingsModel_->settingChanged(which);
         }
         refreshPopover();
-    };
-    settings_->onDockPolicyChanged = [this] {
+    }));
+    subscriptions_.push_back(settings_->onDockPolicyChanged.subscribe([this] {
         if (settingsWindow_) {
             settingsWindow_->setTaskbarEntry(settings_->showInDock());
         }
-    };
-    engine_->onChange = [this](engine::EngineProperty) { refreshPopover(); };
+    }));
+    subscriptions_.push_back(
+        engine_->onChange.subscribe([this](engine::EngineProperty) { refreshPopover(); }));
 
     themeWatcher_ = std::make_unique<ui::ThemeWatcher>(palette_);
     startStatusIcon();
@@ -185,14 +187,15 @@ void DesktopProgram::startStatusIcon() {
         qzLog("app: области уведомлений (трея) нет — иконка не показана");
     }
     statusIcon_->startPeriodicRefresh();
-    engine_->onFlashStatusIcon = [this] { statusIcon_->flash(); };
-    engine_->onStatusChange = [this] {
+    subscriptions_.push_back(
+        engine_->onFlashStatusIcon.subscribe([this] { statusIcon_->flash(); }));
+    subscriptions_.push_back(engine_->onStatusChange.subscribe([this] {
         mainQueue_.post([this] {
             if (statusIcon_) {
                 statusIcon_->refresh();
             }
         });
-    };
+    }));
 }
 
 void DesktopProgram::startUpdater() {
@@ -366,11 +369,8 @@ void DesktopProgram::stop() {
     if (hudView_) {
         hudView_->remove();
     }
-    engine_->onFlashStatusIcon = nullptr;
-    engine_->onStatusChange = nullptr;
-    engine_->onChange = nullptr;
-    settings_->onChange = nullptr;
-    settings_->onDockPolicyChanged = nullptr;
+    // Before the views and models the observers call.
+    subscriptions_.clear();
     configWatch_.reset();
     // Views before the models their bindings read.
     settingsWindow_.reset();

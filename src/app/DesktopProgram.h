@@ -6,6 +6,7 @@
 
 #include "app/QtMainQueue.h"
 #include "platform/SteadyClock.h"
+#include "platform/Subscription.h"
 #include "platform/ThreadSerialQueue.h"
 #include "ui/Brand.h"
 #include "ui/SwitchHudPresenter.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qz::detection {
 class LayoutData;
@@ -103,6 +105,7 @@ class DesktopProgram {
     std::unique_ptr<ui::SettingsWindow> settingsWindow_;
     std::unique_ptr<ui::ThemeWatcher> themeWatcher_;
     std::unique_ptr<QTimer> configWatch_;
+    std::vector<platform::Subscription> subscriptions_;
     bool stopped_ = false;
 };
 

@@ -101,9 +101,7 @@ void Engine::forgetCurrentWord() {
 }
 
 void Engine::triggerDemoHUD() {
-    if (onFlashStatusIcon) {
-        onFlashStatusIcon();
-    }
+    onFlashStatusIcon.notify();
     s_.hud.show(true, "ghbdtn", "привет", false);
 }
 
@@ -190,9 +188,7 @@ void Engine::publishConversion(LastConversionRecord record) {
 
 void Engine::announce(bool toCyrillic, const std::string& from, const std::string& to,
                       bool isUndo) {
-    if (onFlashStatusIcon) {
-        onFlashStatusIcon();
-    }
+    onFlashStatusIcon.notify();
     if (s_.settings.showSwitchHUD()) {
         s_.hud.show(toCyrillic, from, to, isUndo);
     }
@@ -207,15 +203,11 @@ bool Engine::isValidTarget(std::string_view candidate, bool toCyrillic) const {
 }
 
 void Engine::notify(EngineProperty property) {
-    if (onChange) {
-        onChange(property);
-    }
+    onChange.notify(property);
 }
 
 void Engine::statusChanged() {
-    if (onStatusChange) {
-        onStatusChange();
-    }
+    onStatusChange.notify();
 }
 
 } // namespace qz::engine

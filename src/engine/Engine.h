@@ -12,6 +12,7 @@
 #include "platform/Lifetime.h"
 #include "platform/MainQueue.h"
 #include "platform/Sound.h"
+#include "platform/Subscription.h"
 #include "platform/SwitchHud.h"
 #include "platform/Workspace.h"
 
@@ -99,9 +100,10 @@ class Engine {
     bool isMuted() const { return muted_; }
     const std::optional<LastConversionRecord>& lastAutoRecord() const { return lastAutoRecord_; }
 
-    std::function<void()> onFlashStatusIcon;
-    std::function<void()> onStatusChange;
-    std::function<void(EngineProperty)> onChange;
+    // Observed through subscriptions that end when dropped.
+    platform::Observers<> onFlashStatusIcon;
+    platform::Observers<> onStatusChange;
+    platform::Observers<EngineProperty> onChange;
 
   private:
     // How a record that Esc may undo came about, beyond its fields.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Subscription.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,7 +29,7 @@ class InputSources {
     // Makes the layout active; 0 on success, a non-zero status otherwise.
     virtual int select(const std::string& id) = 0;
     // Called on the main thread after every change of the active layout.
-    virtual void setChangeObserver(std::function<void()> observer) = 0;
+    virtual Subscription observeChanges(std::function<void()> observer) = 0;
 };
 
 } // namespace qz::platform

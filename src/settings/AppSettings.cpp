@@ -61,9 +61,7 @@ AppSettings::AppSettings(SettingsPaths paths, std::string executablePath)
 }
 
 void AppSettings::changed(Setting which) {
-    if (onChange) {
-        onChange(which);
-    }
+    onChange.notify(which);
 }
 
 void AppSettings::save() {
@@ -104,8 +102,8 @@ template void AppSettings::assign(std::vector<std::string> PersistedConfig::*,
 template void AppSettings::assign(SecondaryHotkey PersistedConfig::*, SecondaryHotkey);
 
 void AppSettings::assigned(Setting which) {
-    if (which == Setting::showInDock && onDockPolicyChanged) {
-        onDockPolicyChanged();
+    if (which == Setting::showInDock) {
+        onDockPolicyChanged.notify();
     }
     if (which == Setting::launchAtLogin) {
         syncLaunchAgent();

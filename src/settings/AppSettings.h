@@ -5,6 +5,7 @@
 // autostart entry kept in step with launchAtLogin. Main thread only.
 
 #include "detection/CharMap.h"
+#include "platform/Subscription.h"
 #include "settings/PersistedConfig.h"
 #include "settings/SecondaryHotkey.h"
 #include "settings/Setting.h"
@@ -125,9 +126,9 @@ class AppSettings {
     void save();
 
     // Called after each change of an observable property.
-    std::function<void(Setting)> onChange;
+    platform::Observers<Setting> onChange;
     // Called after every assignment of showInDock.
-    std::function<void()> onDockPolicyChanged;
+    platform::Observers<> onDockPolicyChanged;
 
     const SettingsPaths& paths() const { return paths_; }
 

@@ -36,9 +36,7 @@ void UpdateManager::shutdown() {
 }
 
 void UpdateManager::changed() {
-    if (onChange_) {
-        onChange_();
-    }
+    onChange.notify();
 }
 
 void UpdateManager::startBackgroundChecks() {

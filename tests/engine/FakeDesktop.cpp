@@ -54,8 +54,8 @@ void FakeDesktop::start() {
     engine_ = std::make_unique<engine::Engine>(
         engine::EngineServices{time.clock, time.mainQueue, hook, workspace, accessibility, sound,
                                hud, *layout_, *keymap_, *replacer_, *policy_, *settings_, data_});
-    sources.setChangeObserver([this] { layout_->noteExternalLayoutChange(); });
-    workspace.setActivationObserver([this] {
+    layoutChanges_ = sources.observeChanges([this] { layout_->noteExternalLayoutChange(); });
+    activations_ = workspace.observeActivation([this] {
         engine_->updateFrontmostApp();
         engine_->handleMouseOrAppChange();
     });

@@ -101,6 +101,8 @@ class FakeDesktop {
     std::unique_ptr<privacy::SecureInputPolicy> policy_;
     std::unique_ptr<replacement::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
+    platform::Subscription layoutChanges_;
+    platform::Subscription activations_;
     bool lastPressDropped_ = false;
     std::vector<platform::KeyCode> impossibleDrops_;
     bool lastPressHeld_ = false;

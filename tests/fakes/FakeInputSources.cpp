@@ -70,9 +70,7 @@ void FakeInputSources::switchTo(const std::string& id) {
 }
 
 void FakeInputSources::fireChange() {
-    if (observer_) {
-        observer_();
-    }
+    observers_.notify();
 }
 
 } // namespace qz::fakes

@@ -32,8 +32,8 @@ class FakeInputSources : public platform::InputSources {
     std::vector<platform::InputSource> enabledKeyboardSources() override { return sources; }
     std::optional<platform::InputSource> current() override;
     int select(const std::string& id) override;
-    void setChangeObserver(std::function<void()> observer) override {
-        observer_ = std::move(observer);
+    platform::Subscription observeChanges(std::function<void()> observer) override {
+        return observers_.subscribe(std::move(observer));
     }
 
     // The user switches layouts by other means: the active layout changes and the
@@ -41,7 +41,7 @@ class FakeInputSources : public platform::InputSources {
     void switchTo(const std::string& id);
     // Tells the observer that the layout changed.
     void fireChange();
-    bool hasObserver() const { return static_cast<bool>(observer_); }
+    bool hasObserver() const { return !observers_.empty(); }
 
     std::vector<platform::InputSource> sources;
     std::optional<std::string> currentId;
@@ -55,7 +55,7 @@ class FakeInputSources : public platform::InputSources {
   private:
     const platform::InputSource* find(const std::string& id) const;
 
-    std::function<void()> observer_;
+    platform::Observers<> observers_;
 };
 
 } // namespace qz::fakes

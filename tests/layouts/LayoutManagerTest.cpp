@@ -202,7 +202,7 @@ TEST_F(LayoutManagerTest, PendingCheckDiesWithTheManager) {
 
 TEST_F(LayoutManagerTest, ExternalSwitchIsRememberedAndRebuildsTheKeymap) {
     use({us, de, ru}, "xkb:us");
-    sources.setChangeObserver([this] { manager().noteExternalLayoutChange(); });
+    const auto following = sources.observeChanges([this] { manager().noteExternalLayoutChange(); });
     sources.switchTo("xkb:de");
     EXPECT_EQ(settings.lastLayoutLat(), "xkb:de");
     EXPECT_EQ(settings.lastLayoutCyr(), "");

@@ -124,7 +124,7 @@ bool X11InputHook::grabPhysicalDevices(bool readState) {
         grabbedDevices_.insert(id);
     }
     if (read && !granted.empty()) {
-        readAtGrab_ = std::move(read);
+        readAtGrab_.emplace(std::move(*read));
     }
     return !grabbedDevices_.empty();
 }

@@ -65,8 +65,8 @@ int X11InputSources::select(const std::string& id) {
     return unknownSource;
 }
 
-void X11InputSources::setChangeObserver(std::function<void()> observer) {
-    observer_ = std::move(observer);
+platform::Subscription X11InputSources::observeChanges(std::function<void()> observer) {
+    return observers_.subscribe(std::move(observer));
 }
 
 void X11InputSources::onConnected() {
@@ -119,9 +119,7 @@ void X11InputSources::setSelectedGroup(std::optional<unsigned> group) {
 }
 
 void X11InputSources::changed() {
-    if (observer_) {
-        observer_();
-    }
+    observers_.notify();
 }
 
 } // namespace qz::platform::x11

@@ -153,7 +153,7 @@ class X11InputTest : public ::testing::Test {
 
 TEST_F(X11InputTest, LayoutsAreTheServerGroups) {
     int changes = 0;
-    sources.setChangeObserver([&] { ++changes; });
+    const auto counting = sources.observeChanges([&] { ++changes; });
     const auto list = sources.enabledKeyboardSources();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].id, "xkb:us");
@@ -182,7 +182,7 @@ TEST_F(X11InputTest, NewLayoutsOfTheServerReachTheObserverAndTranslator) {
     XkbKeyTranslator translator;
     X11InputSources withTranslator{session, &translator};
     int changes = 0;
-    withTranslator.setChangeObserver([&] {
+    const auto counting = withTranslator.observeChanges([&] {
         ++changes;
         // By the time the observer hears of it, the translator knows the new layouts.
         EXPECT_EQ(translator.translate("xkb:de", 6, false, 0).text, "y");
