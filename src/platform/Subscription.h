@@ -54,26 +54,26 @@ template <typename... Args> class Observers {
     Observers& operator=(const Observers&) = delete;
 
     Subscription subscribe(Observer observer) {
-        const std::uint64_t id = slots_->next++;
-        slots_->observers.emplace(id, std::move(observer));
-        return Subscription([weak = std::weak_ptr<Slots>(slots_), id] {
-            if (const auto slots = weak.lock()) {
-                slots->observers.erase(id);
+        const std::uint64_t id = registry_->next++;
+        registry_->observers.emplace(id, std::move(observer));
+        return Subscription([weak = std::weak_ptr<Registry>(registry_), id] {
+            if (const auto registry = weak.lock()) {
+                registry->observers.erase(id);
             }
         });
     }
 
     void notify(Args... args) const {
         // Kept alive across the calls: an observer may drop the subject.
-        const std::shared_ptr<Slots> slots = slots_;
+        const std::shared_ptr<Registry> registry = registry_;
         std::vector<std::uint64_t> ids;
-        ids.reserve(slots->observers.size());
-        for (const auto& entry : slots->observers) {
+        ids.reserve(registry->observers.size());
+        for (const auto& entry : registry->observers) {
             ids.push_back(entry.first);
         }
         for (const std::uint64_t id : ids) {
-            const auto it = slots->observers.find(id);
-            if (it == slots->observers.end()) {
+            const auto it = registry->observers.find(id);
+            if (it == registry->observers.end()) {
                 continue;
             }
             // A copy: the observer may unsubscribe itself while it runs.
@@ -82,14 +82,14 @@ template <typename... Args> class Observers {
         }
     }
 
-    bool empty() const { return slots_->observers.empty(); }
+    bool empty() const { return registry_->observers.empty(); }
 
   private:
-    struct Slots {
+    struct Registry {
         std::map<std::uint64_t, Observer> observers;
         std::uint64_t next = 0;
     };
-    std::shared_ptr<Slots> slots_ = std::make_shared<Slots>();
+    std::shared_ptr<Registry> registry_ = std::make_shared<Registry>();
 };
 
 } // namespace qz::platform
