@@ -1,13 +1,16 @@
 // One conversion against another client's selection: plain answers, INCR in chunks, a
 // target the owner refuses, and answers larger than allowed.
 
+// clang-format off
+#include <gtest/gtest.h> // before Xlib, whose None macro breaks it
+// clang-format on
+
 #include "platform/x11/X11SelectionTransfer.h"
 
 #include "x11/XvfbSession.h"
 #include "x11/services/ClipboardPeers.h"
 
 #include <X11/Xatom.h>
-#include <gtest/gtest.h>
 
 namespace qz::platform::x11 {
 namespace {
