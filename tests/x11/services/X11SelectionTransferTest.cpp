@@ -24,10 +24,12 @@ TEST(X11SelectionTransferTest, ReadsWhatTheOwnerServesWithinTheLimits) {
     ASSERT_TRUE(session.ok()) << session.error();
     const std::string binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     const std::string large(300 * 1024, 'x'); // larger than one chunk: INCR
-    ClipboardOwner owner(
+    std::optional<ClipboardOwner> owner;
+    owner.emplace(
         session.display(),
-        {{"UTF8_STRING", "привет, мир"}, {"image/png", binary}, {"text/plain", large}}, 64 * 1024);
-    ASSERT_TRUE(owner.owns());
+        Targets{{"UTF8_STRING", "привет, мир"}, {"image/png", binary}, {"text/plain", large}},
+        64 * 1024);
+    ASSERT_TRUE(owner->owns());
 
     Display* d = XOpenDisplay(session.display().c_str());
     ASSERT_NE(d, nullptr);
@@ -70,6 +72,7 @@ TEST(X11SelectionTransferTest, ReadsWhatTheOwnerServesWithinTheLimits) {
         }
     }
 
+    owner.reset(); // stops serving before the window it may still write to goes
     XDestroyWindow(d, window);
     XCloseDisplay(d);
 }
