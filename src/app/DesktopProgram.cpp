@@ -7,10 +7,10 @@
 #include "engine/Engine.h"
 #include "layouts/DynamicKeymap.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/SecureInputPolicy.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
 #include "platform/x11/X11Desktop.h"
+#include "privacy/SecureInputPolicy.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "ui/PopoverModel.h"
 #include "ui/PopoverRules.h"
@@ -117,21 +117,21 @@ bool DesktopProgram::start(std::string& error) {
                                                        desktop_->keyTranslator());
     layout_ = std::make_unique<layouts::LayoutManager>(desktop_->inputSources(), *keymap_,
                                                        *settings_, mainQueue_);
-    policy_ = std::make_unique<layouts::SecureInputPolicy>(desktop_->accessibility());
-    replacer_ = std::make_unique<layouts::TextReplacer>(layouts::TextReplacerServices{
+    policy_ = std::make_unique<privacy::SecureInputPolicy>(desktop_->accessibility());
+    replacer_ = std::make_unique<replacement::TextReplacer>(replacement::TextReplacerServices{
         desktop_->keyboard(), synthQueue_, mainQueue_, clock_, *policy_, desktop_->accessibility(),
-        desktop_->clipboard(), nullptr});
+        desktop_->selection()});
     engine_ = std::make_unique<engine::Engine>(engine::EngineServices{
         clock_, mainQueue_, desktop_->inputHook(), desktop_->workspace(), desktop_->accessibility(),
         desktop_->sound(), hud_, *layout_, *keymap_, *replacer_, *policy_, *settings_, data});
-    engine::Engine::installShared(engine_.get());
 
-    desktop_->workspace().setActivationObserver([this] {
+    subscriptions_.push_back(desktop_->workspace().observeActivation([this] {
         engine_->updateFrontmostApp();
         engine_->handleMouseOrAppChange();
-    });
-    desktop_->inputSources().setChangeObserver([this] { layout_->noteExternalLayoutChange(); });
-    settings_->onChange = [this](settings::Setting which) {
+    }));
+    subscriptions_.push_back(
+        desktop_->inputSources().observeChanges([this] { layout_->noteExternalLayoutChange(); }));
+    subscriptions_.push_back(settings_->onChange.subscribe([this](settings::Setting which) {
         if (which == settings::Setting::secondaryHotkey) {
             engine_->keyRouter().syncHotkey();
         }
@@ -142,13 +142,14 @@ bool DesktopProgram::start(std::string& error) {
             settingsModel_->settingChanged(which);
         }
         refreshPopover();
-    };
-    settings_->onDockPolicyChanged = [this] {
+    }));
+    subscriptions_.push_back(settings_->onTaskbarEntryChanged.subscribe([this] {
         if (settingsWindow_) {
             settingsWindow_->setTaskbarEntry(settings_->showTaskbarEntry());
         }
-    };
-    engine_->onChange = [this](engine::EngineProperty) { refreshPopover(); };
+    }));
+    subscriptions_.push_back(
+        engine_->onChange.subscribe([this](engine::EngineProperty) { refreshPopover(); }));
 
     themeWatcher_ = std::make_unique<ui::ThemeWatcher>(palette_);
     startStatusIcon();
@@ -187,14 +188,15 @@ void DesktopProgram::startStatusIcon() {
         qzLog("app: области уведомлений (трея) нет — иконка не показана");
     }
     statusIcon_->startPeriodicRefresh();
-    engine_->onFlashStatusIcon = [this] { statusIcon_->flash(); };
-    engine_->onStatusChange = [this] {
+    subscriptions_.push_back(
+        engine_->onFlashStatusIcon.subscribe([this] { statusIcon_->flash(); }));
+    subscriptions_.push_back(engine_->onStatusChange.subscribe([this] {
         mainQueue_.post([this] {
             if (statusIcon_) {
                 statusIcon_->refresh();
             }
         });
-    };
+    }));
 }
 
 void DesktopProgram::startUpdater() {
@@ -362,11 +364,8 @@ void DesktopProgram::stop() {
     if (hudView_) {
         hudView_->remove();
     }
-    engine_->onFlashStatusIcon = nullptr;
-    engine_->onStatusChange = nullptr;
-    engine_->onChange = nullptr;
-    settings_->onChange = nullptr;
-    settings_->onDockPolicyChanged = nullptr;
+    // Before the views and models the observers call.
+    subscriptions_.clear();
     configWatch_.reset();
     // Views before the models their bindings read.
     settingsWindow_.reset();
@@ -378,7 +377,6 @@ void DesktopProgram::stop() {
     updater_.reset();
     statusIcon_.reset();
     tray_.reset();
-    engine::Engine::installShared(nullptr);
     qzLog("app: завершение работы");
 }
 

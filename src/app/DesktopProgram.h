@@ -6,6 +6,7 @@
 
 #include "app/QtMainQueue.h"
 #include "platform/SteadyClock.h"
+#include "platform/Subscription.h"
 #include "platform/ThreadSerialQueue.h"
 #include "ui/Brand.h"
 #include "ui/SwitchHudPresenter.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qz::detection {
 class LayoutData;
@@ -24,9 +26,13 @@ class Engine;
 namespace qz::layouts {
 class DynamicKeymap;
 class LayoutManager;
-class SecureInputPolicy;
-class TextReplacer;
 } // namespace qz::layouts
+namespace qz::privacy {
+class SecureInputPolicy;
+}
+namespace qz::replacement {
+class TextReplacer;
+}
 namespace qz::platform::x11 {
 class X11Desktop;
 }
@@ -85,8 +91,8 @@ class DesktopProgram {
     std::unique_ptr<platform::x11::X11Desktop> desktop_;
     std::unique_ptr<layouts::DynamicKeymap> keymap_;
     std::unique_ptr<layouts::LayoutManager> layout_;
-    std::unique_ptr<layouts::SecureInputPolicy> policy_;
-    std::unique_ptr<layouts::TextReplacer> replacer_;
+    std::unique_ptr<privacy::SecureInputPolicy> policy_;
+    std::unique_ptr<replacement::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<ui::TrayIcon> tray_;
     std::unique_ptr<ui::StatusIconController> statusIcon_;
@@ -99,6 +105,7 @@ class DesktopProgram {
     std::unique_ptr<ui::SettingsWindow> settingsWindow_;
     std::unique_ptr<ui::ThemeWatcher> themeWatcher_;
     std::unique_ptr<QTimer> configWatch_;
+    std::vector<platform::Subscription> subscriptions_;
     bool stopped_ = false;
 };
 

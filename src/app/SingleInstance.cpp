@@ -54,8 +54,8 @@ SingleInstance::SingleInstance(QString path) : path_(std::move(path)) {
     QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
         while (QLocalSocket* peer = server_.nextPendingConnection()) {
             QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer] {
-                if (peer->readAll().startsWith("activate") && onActivationRequest) {
-                    onActivationRequest();
+                if (peer->readAll().startsWith("activate")) {
+                    onActivationRequest.notify();
                 }
                 peer->disconnectFromServer();
             });

@@ -5,9 +5,10 @@
 // display finds it, asks it to come forward, and exits. A second session of the same user
 // (a nested or remote display) runs its own copy.
 
+#include "platform/Subscription.h"
+
 #include <QLocalServer>
 #include <QString>
-#include <functional>
 #include <string>
 
 namespace qz::app {
@@ -34,7 +35,7 @@ class SingleInstance {
     // error says why on failed.
     Claim claim(std::string& error, int waitForReleaseMs = 0);
     // Called on the main thread when a later copy asks this one to come forward.
-    std::function<void()> onActivationRequest;
+    platform::Observers<> onActivationRequest;
 
   private:
     bool answers();

@@ -3,13 +3,10 @@
 namespace qz::app {
 
 UpdateManagerSource::UpdateManagerSource(update::UpdateManager& manager, std::string runningVersion)
-    : manager_(manager), version_(std::move(runningVersion)) {
-    manager_.setOnChange([this] { notifyChanged(); });
-}
+    : manager_(manager), version_(std::move(runningVersion)),
+      changes_(manager_.onChange.subscribe([this] { notifyChanged(); })) {}
 
-UpdateManagerSource::~UpdateManagerSource() {
-    manager_.setOnChange(nullptr);
-}
+UpdateManagerSource::~UpdateManagerSource() = default;
 
 std::optional<ui::UpdateOffer> UpdateManagerSource::availableUpdate() const {
     const auto& offer = manager_.availableUpdate();

@@ -3,6 +3,7 @@
 // The views' window on the updater: the offer, the progress and the status of the
 // UpdateManager, and the user's requests handed back to it.
 
+#include "platform/Subscription.h"
 #include "ui/UpdateStatusSource.h"
 #include "update/UpdateManager.h"
 
@@ -12,7 +13,7 @@ namespace qz::app {
 
 class UpdateManagerSource : public ui::UpdateStatusSource {
   public:
-    // Becomes the manager's change callback; the manager outlives this source.
+    // Follows the manager's changes while it lives.
     UpdateManagerSource(update::UpdateManager& manager, std::string runningVersion);
     ~UpdateManagerSource() override;
     UpdateManagerSource(const UpdateManagerSource&) = delete;
@@ -30,6 +31,7 @@ class UpdateManagerSource : public ui::UpdateStatusSource {
   private:
     update::UpdateManager& manager_;
     std::string version_;
+    platform::Subscription changes_;
 };
 
 } // namespace qz::app

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qz-reraduvu: программа уже запущена\n");
         } else {
             qz::app::DesktopProgram program(app, exe);
-            instance.onActivationRequest = [&program] { program.bringForward(); };
+            const auto bringingForward =
+                instance.onActivationRequest.subscribe([&program] { program.bringForward(); });
             qz::app::SignalQuitter quitter([&app] { app.quit(); });
             std::string error;
             if (!program.start(error)) {

@@ -18,10 +18,7 @@ class StaticInputSources : public platform::InputSources {
         return sources_.empty() ? std::nullopt : std::optional(sources_.front());
     }
     int select(const std::string&) override { return -1; }
-    std::optional<std::vector<platform::SelectedSourceEntry>> selectedSourcesRecord() override {
-        return std::nullopt;
-    }
-    void setChangeObserver(std::function<void()>) override {}
+    platform::Subscription observeChanges(std::function<void()>) override { return {}; }
 
   private:
     std::vector<platform::InputSource> sources_;

@@ -2,17 +2,13 @@
 
 #include "detection/LayoutData.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
 
 namespace qz::engine {
-namespace {
-Engine* sharedEngine = nullptr;
-} // namespace
-
 Engine::Engine(EngineServices services)
     : s_(services),
       keyRouter_(*this, services.inputHook, services.settings, services.clock, services.mainQueue) {
@@ -20,21 +16,10 @@ Engine::Engine(EngineServices services)
 
 Engine::~Engine() {
     keyRouter_.stop();
-    if (sharedEngine == this) {
-        sharedEngine = nullptr;
-    }
-}
-
-Engine* Engine::shared() {
-    return sharedEngine;
-}
-void Engine::installShared(Engine* engine) {
-    sharedEngine = engine;
 }
 
 void Engine::start() {
     s_.layout.warmUp();
-    s_.replacer.warmUp();
     const bool ok = keyRouter_.start();
     isTapActive_ = ok;
     notify(EngineProperty::isTapActive);
@@ -117,9 +102,7 @@ void Engine::forgetCurrentWord() {
 }
 
 void Engine::triggerDemoHUD() {
-    if (onFlashStatusIcon) {
-        onFlashStatusIcon();
-    }
+    onFlashStatusIcon.notify();
     s_.hud.show(true, "ghbdtn", "привет", false);
 }
 
@@ -206,9 +189,7 @@ void Engine::publishConversion(LastConversionRecord record) {
 
 void Engine::announce(bool toCyrillic, const std::string& from, const std::string& to,
                       bool isUndo) {
-    if (onFlashStatusIcon) {
-        onFlashStatusIcon();
-    }
+    onFlashStatusIcon.notify();
     if (s_.settings.showSwitchHUD()) {
         s_.hud.show(toCyrillic, from, to, isUndo);
     }
@@ -223,15 +204,11 @@ bool Engine::isValidTarget(std::string_view candidate, bool toCyrillic) const {
 }
 
 void Engine::notify(EngineProperty property) {
-    if (onChange) {
-        onChange(property);
-    }
+    onChange.notify(property);
 }
 
 void Engine::statusChanged() {
-    if (onStatusChange) {
-        onStatusChange();
-    }
+    onStatusChange.notify();
 }
 
 } // namespace qz::engine

@@ -12,6 +12,7 @@
 #include "platform/Lifetime.h"
 #include "platform/MainQueue.h"
 #include "platform/Sound.h"
+#include "platform/Subscription.h"
 #include "platform/SwitchHud.h"
 #include "platform/Workspace.h"
 
@@ -27,9 +28,13 @@ class LayoutData;
 namespace qz::layouts {
 class DynamicKeymap;
 class LayoutManager;
-class SecureInputPolicy;
-class TextReplacer;
 } // namespace qz::layouts
+namespace qz::privacy {
+class SecureInputPolicy;
+}
+namespace qz::replacement {
+class TextReplacer;
+}
 namespace qz::settings {
 class AppSettings;
 }
@@ -46,8 +51,8 @@ struct EngineServices {
     platform::SwitchHud& hud;
     layouts::LayoutManager& layout;
     layouts::DynamicKeymap& dynamicKeymap;
-    layouts::TextReplacer& replacer;
-    layouts::SecureInputPolicy& policy;
+    replacement::TextReplacer& replacer;
+    privacy::SecureInputPolicy& policy;
     settings::AppSettings& settings;
     const detection::LayoutData& data;
 };
@@ -68,10 +73,6 @@ class Engine {
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-
-    // The process-wide instance, installed by the composition root.
-    static Engine* shared();
-    static void installShared(Engine* engine);
 
     void start();
     void stop();
@@ -99,9 +100,10 @@ class Engine {
     bool isMuted() const { return muted_; }
     const std::optional<LastConversionRecord>& lastAutoRecord() const { return lastAutoRecord_; }
 
-    std::function<void()> onFlashStatusIcon;
-    std::function<void()> onStatusChange;
-    std::function<void(EngineProperty)> onChange;
+    // Observed through subscriptions that end when dropped.
+    platform::Observers<> onFlashStatusIcon;
+    platform::Observers<> onStatusChange;
+    platform::Observers<EngineProperty> onChange;
 
   private:
     // How a record that Esc may undo came about, beyond its fields.

@@ -1,9 +1,9 @@
 #include "detection/Keymap.h"
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
-#include "layouts/SecureInputPolicy.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
+#include "privacy/SecureInputPolicy.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 

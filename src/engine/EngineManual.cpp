@@ -2,9 +2,9 @@
 #include "engine/Engine.h"
 #include "layouts/DynamicKeymap.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/SecureInputPolicy.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
+#include "privacy/SecureInputPolicy.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 

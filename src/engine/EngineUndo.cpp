@@ -2,8 +2,8 @@
 #include "detection/TokenShape.h"
 #include "engine/Engine.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 

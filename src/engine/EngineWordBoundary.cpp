@@ -2,8 +2,8 @@
 #include "engine/Engine.h"
 #include "engine/WordCorrection.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/TextReplacer.h"
 #include "log/Log.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
 
@@ -67,7 +67,7 @@ bool Engine::handleWordBoundary(const std::string& boundary, platform::KeyCode k
     // Cleared when the replacement is not typed: then nothing is announced either.
     auto typed = std::make_shared<bool>(true);
     s_.replacer.replace(deleteCount, std::move(text),
-                        pressedAfter ? std::optional<layouts::TrailingKey>({keyCode, flags})
+                        pressedAfter ? std::optional<replacement::TrailingKey>({keyCode, flags})
                                      : std::nullopt,
                         mutedCompletion([this, typed, toCyrillic, word, converted] {
                             if (*typed) {

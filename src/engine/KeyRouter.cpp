@@ -169,13 +169,4 @@ void KeyRouter::handleUnseenTyping() {
     }
 }
 
-void KeyRouter::handleHookDisabled(platform::HookDisabledReason reason) {
-    if (!installed_) {
-        return;
-    }
-    hook_.enable();
-    qzLog(std::string("tap: re-enabled after ") +
-          (reason == platform::HookDisabledReason::timeout ? "timeout" : "userInput"));
-}
-
 } // namespace qz::engine

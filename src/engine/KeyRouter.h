@@ -41,7 +41,6 @@ class KeyRouter : public platform::InputHandler {
     void handleModifiersChanged(const platform::ModifierEvent& event) override;
     void handleMouseDown(bool ownSynthetic) override;
     void handleUnseenTyping() override;
-    void handleHookDisabled(platform::HookDisabledReason reason) override;
 
   private:
     bool isSecondaryHotkey(const platform::KeyEvent& event) const;

@@ -1,7 +1,6 @@
 #include "layouts/DynamicKeymap.h"
 
 #include "detection/Keymap.h"
-#include "layouts/Utf8Scalars.h"
 #include "text/UnicodeText.h"
 
 #include <array>
@@ -12,7 +11,7 @@ namespace qz::layouts {
 namespace {
 
 bool isCyrillic(std::string_view c) {
-    const auto parts = scalars(c);
+    const auto parts = text::scalars(c);
     if (parts.empty()) {
         return false;
     }

@@ -1,6 +1,5 @@
 #include "layouts/LayoutManager.h"
 
-#include "layouts/Utf8Scalars.h"
 #include "log/Log.h"
 #include "settings/AppSettings.h"
 #include "text/UnicodeText.h"
@@ -18,11 +17,6 @@ bool firstLanguageStartsWith(const platform::InputSource& source, std::string_vi
     return !source.languages.empty() && startsWith(source.languages.front(), prefix);
 }
 
-std::string lastDotComponent(const std::string& id) {
-    const auto dot = id.rfind('.');
-    return dot == std::string::npos ? id : id.substr(dot + 1);
-}
-
 template <typename Predicate>
 const platform::InputSource* firstWhere(const std::vector<platform::InputSource>& sources,
                                         Predicate predicate) {
@@ -30,37 +24,7 @@ const platform::InputSource* firstWhere(const std::vector<platform::InputSource>
     return it != sources.end() ? &*it : nullptr;
 }
 
-// The enabled layout a record entry names: by identifier, else by layout name
-// (matched against identifiers first, then display names).
-const platform::InputSource* recordedSource(const platform::SelectedSourceEntry& entry,
-                                            const std::vector<platform::InputSource>& all) {
-    const std::string id = entry.inputSourceId.value_or(std::string());
-    if (const auto* byId = firstWhere(all, [&](const auto& s) { return s.id == id; })) {
-        return byId;
-    }
-    if (!entry.keyboardLayoutName || entry.keyboardLayoutName->empty()) {
-        return nullptr;
-    }
-    const std::string key = nameKey(*entry.keyboardLayoutName);
-    if (const auto* byId = firstWhere(
-            all, [&](const auto& s) { return nameKey(lastDotComponent(s.id)) == key; })) {
-        return byId;
-    }
-    return firstWhere(all, [&](const auto& s) { return nameKey(s.localizedName) == key; });
-}
-
 } // namespace
-
-std::string nameKey(std::string_view name) {
-    const std::string lower = text::toLower(name);
-    std::string key;
-    for (const auto& s : scalars(lower)) {
-        if (text::isLetter(s.bytes) || text::isNumber(s.bytes)) {
-            key += s.bytes;
-        }
-    }
-    return key;
-}
 
 Script scriptOf(const platform::InputSource& source) {
     if (firstLanguageStartsWith(source, "ru")) {
@@ -91,54 +55,21 @@ std::vector<platform::InputSource> LayoutManager::enabledKeyboardSources() {
     return sources;
 }
 
-std::optional<std::string> LayoutManager::activeLayoutLanguage() {
-    const auto record = sources_.selectedSourcesRecord();
-    if (!record) {
+std::optional<std::string> LayoutManager::currentLanguage() {
+    const auto current = sources_.current();
+    if (!current || current->languages.empty()) {
         return std::nullopt;
     }
-    if (nameToLang_.empty()) {
-        for (const auto& source : sources_.enabledKeyboardSources()) {
-            if (source.languages.empty()) {
-                continue;
-            }
-            const std::string code = text::toUpper(source.languages.front().substr(0, 2));
-            for (const auto& name : {source.localizedName, lastDotComponent(source.id)}) {
-                if (!name.empty()) {
-                    nameToLang_[nameKey(name)] = code;
-                }
-            }
-        }
-    }
-    for (const auto& entry : *record) {
-        const std::string name = entry.keyboardLayoutName ? *entry.keyboardLayoutName
-                                 : entry.inputMode        ? *entry.inputMode
-                                                          : std::string();
-        if (name.empty()) {
-            continue;
-        }
-        if (const auto it = nameToLang_.find(nameKey(name)); it != nameToLang_.end()) {
-            return it->second;
-        }
-        if (name.find('.') != std::string::npos) {
-            if (const auto it = nameToLang_.find(nameKey(lastDotComponent(name)));
-                it != nameToLang_.end()) {
-                return it->second;
-            }
-        }
-    }
-    return std::nullopt;
+    return text::toUpper(current->languages.front().substr(0, 2));
 }
 
 bool LayoutManager::currentIsCyrillic() {
-    if (const auto code = activeLayoutLanguage()) {
-        return startsWith(text::toLower(*code), "ru");
-    }
-    const auto current = sources_.current();
-    return current && firstLanguageStartsWith(*current, "ru");
+    const auto code = currentLanguage();
+    return code && *code == "RU";
 }
 
 Script LayoutManager::currentScript() {
-    const auto code = activeLayoutLanguage();
+    const auto code = currentLanguage();
     if (!code) {
         const auto current = sources_.current();
         return current ? scriptOf(*current) : Script::latin;
@@ -212,7 +143,7 @@ void LayoutManager::verifySelect(bool cyrillic, std::string sourceId) {
         if (ownSelection_ != cyrillic) {
             return;
         }
-        const auto code = activeLayoutLanguage();
+        const auto code = currentLanguage();
         if (!code) {
             return;
         }
@@ -224,19 +155,7 @@ void LayoutManager::verifySelect(bool cyrillic, std::string sourceId) {
 
 void LayoutManager::noteExternalLayoutChange() {
     ownSelection_.reset();
-    const auto all = sources_.enabledKeyboardSources();
-    std::optional<platform::InputSource> selected;
-    if (const auto record = sources_.selectedSourcesRecord()) {
-        for (const auto& entry : *record) {
-            if (const auto* match = recordedSource(entry, all)) {
-                selected = *match;
-                break;
-            }
-        }
-    }
-    if (!selected) {
-        selected = sources_.current();
-    }
+    const auto selected = sources_.current();
     if (!selected || selected->id.empty()) {
         return;
     }

@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,7 +42,8 @@ class LayoutManager {
 
   private:
     void verifySelect(bool cyrillic, std::string sourceId);
-    std::optional<std::string> activeLayoutLanguage();
+    // The active layout's language, upper-cased to two letters ("RU"); none when unknown.
+    std::optional<std::string> currentLanguage();
     // Stores the layout as the script's last one, unless it already is.
     void remember(bool cyrillic, const std::string& id);
     // The enabled layouts that can be selected.
@@ -56,13 +56,9 @@ class LayoutManager {
     platform::MainQueue& mainQueue_;
     std::optional<bool> ownSelection_;
     std::map<bool, std::string> lastUsedID_;
-    std::unordered_map<std::string, std::string> nameToLang_;
     std::unordered_map<std::string, Script> scriptByCode_;
     platform::LifetimeToken lifetime_;
 };
-
-// Lower-cased, letters and numbers only: "Russian - PC" -> "russianpc".
-std::string nameKey(std::string_view name);
 
 // Cyrillic for a Russian layout, Latin for any other ASCII-capable one, else other
 // (Ukrainian and Greek are other).

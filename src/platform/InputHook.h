@@ -20,8 +20,6 @@ struct ModifierEvent {
     bool ownSynthetic = false;
 };
 
-enum class HookDisabledReason { timeout, userInput };
-
 // Receives what the hook sees, on the main thread.
 class InputHandler {
   public:
@@ -34,8 +32,6 @@ class InputHandler {
     // Text reached the application that the hook could not follow key by key (a held
     // key repeating): what was typed so far is no longer known.
     virtual void handleUnseenTyping() {}
-    // The system switched the hook off; the handler may re-enable it.
-    virtual void handleHookDisabled(HookDisabledReason reason) = 0;
 };
 
 // A key combination the hook must be able to swallow.
@@ -51,9 +47,9 @@ class InputHook {
     // Installs the hook; false when input cannot be observed (no display, no permission).
     virtual bool start(InputHandler& handler) = 0;
     virtual void stop() = 0;
-    // False when not installed or switched off by the system.
+    // False when not installed or cut off (the display server went away).
     virtual bool isEnabled() const = 0;
-    // Switches an installed hook back on; no effect when not installed.
+    // Reinstalls a started hook that was cut off; no effect when not started.
     virtual void enable() = 0;
     // Whether Esc may be swallowed now (an undo is possible); hooks that can drop any key ignore
     // it.

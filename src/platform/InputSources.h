@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Subscription.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,13 +18,6 @@ struct InputSource {
     bool hasKeyLayout = true; // its keys can be translated (KeyTranslator)
 };
 
-// One entry of the system's record of the selected layouts; any field may be missing.
-struct SelectedSourceEntry {
-    std::optional<std::string> inputSourceId;
-    std::optional<std::string> keyboardLayoutName;
-    std::optional<std::string> inputMode;
-};
-
 // The keyboard layouts of the session.
 class InputSources {
   public:
@@ -33,10 +28,8 @@ class InputSources {
     virtual std::optional<InputSource> current() = 0;
     // Makes the layout active; 0 on success, a non-zero status otherwise.
     virtual int select(const std::string& id) = 0;
-    // The system's record of the selected layout; none when unreadable.
-    virtual std::optional<std::vector<SelectedSourceEntry>> selectedSourcesRecord() = 0;
     // Called on the main thread after every change of the active layout.
-    virtual void setChangeObserver(std::function<void()> observer) = 0;
+    virtual Subscription observeChanges(std::function<void()> observer) = 0;
 };
 
 } // namespace qz::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Subscription.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,8 +19,9 @@ class Workspace {
     virtual ~Workspace() = default;
     // The application that has the focus; none when unknown.
     virtual std::optional<Application> frontmostApplication() = 0;
-    // Called on the main thread whenever another application becomes frontmost.
-    virtual void setActivationObserver(std::function<void()> observer) = 0;
+    // Called on the main thread whenever another application becomes frontmost, until
+    // the subscription goes.
+    virtual Subscription observeActivation(std::function<void()> observer) = 0;
 };
 
 } // namespace qz::platform

@@ -103,9 +103,7 @@ void AppSettings::changed(Setting which) {
     if (which == Setting::userExceptions) {
         exceptionSet_.reset();
     }
-    if (onChange) {
-        onChange(which);
-    }
+    onChange.notify(which);
 }
 
 void AppSettings::save() {
@@ -148,8 +146,8 @@ template void AppSettings::set(std::vector<std::string> PersistedConfig::*,
 template void AppSettings::set(SecondaryHotkey PersistedConfig::*, SecondaryHotkey);
 
 void AppSettings::assigned(Setting which) {
-    if (which == Setting::showTaskbarEntry && onDockPolicyChanged) {
-        onDockPolicyChanged();
+    if (which == Setting::showTaskbarEntry) {
+        onTaskbarEntryChanged.notify();
     }
     if (which == Setting::launchAtLogin) {
         syncAutostartEntry();

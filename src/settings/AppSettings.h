@@ -5,6 +5,7 @@
 // autostart entry kept in step with launchAtLogin. Main thread only.
 
 #include "detection/CharMap.h"
+#include "platform/Subscription.h"
 #include "settings/PersistedConfig.h"
 #include "settings/SecondaryHotkey.h"
 #include "settings/Setting.h"
@@ -74,7 +75,7 @@ class AppSettings {
 
     // Assigns a persisted setting (set(&PersistedConfig::playSound, true)): reloads a
     // hand edit first, saves both copies, then the effects: showTaskbarEntry calls
-    // onDockPolicyChanged even when unchanged, launchAtLogin syncAutostartEntry(); observers
+    // onTaskbarEntryChanged even when unchanged, launchAtLogin syncAutostartEntry(); observers
     // are told. A list longer than its limit keeps its first entries.
     template <typename T> void set(T PersistedConfig::*member, std::type_identity_t<T> value);
 
@@ -104,9 +105,9 @@ class AppSettings {
     void save();
 
     // Called after each change of an observable property.
-    std::function<void(Setting)> onChange;
+    platform::Observers<Setting> onChange;
     // Called after every assignment of showTaskbarEntry.
-    std::function<void()> onDockPolicyChanged;
+    platform::Observers<> onTaskbarEntryChanged;
 
     const SettingsPaths& paths() const { return paths_; }
 

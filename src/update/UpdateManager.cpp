@@ -41,9 +41,7 @@ void UpdateManager::shutdown() {
 }
 
 void UpdateManager::changed() {
-    if (onChange_) {
-        onChange_();
-    }
+    onChange.notify();
 }
 
 void UpdateManager::startBackgroundChecks() {

@@ -11,6 +11,7 @@
 #include "platform/MainQueue.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SerialQueue.h"
+#include "platform/Subscription.h"
 #include "platform/UpdateCrypto.h"
 #include "update/AvailableUpdate.h"
 #include "update/InstallLocation.h"
@@ -74,8 +75,8 @@ class UpdateManager {
     std::string manifestUrl() const { return options_.serverBaseUrl + "version.json"; }
     const std::string& downloadPage() const { return options_.serverBaseUrl; }
 
-    // Runs after any observable property changed.
-    void setOnChange(std::function<void()> callback) { onChange_ = std::move(callback); }
+    // Called after any observable property changed.
+    platform::Observers<> onChange;
     // Shows a modal alert (bringing the program forward first) for a failed manual install.
     void setAlertPresenter(
         std::function<void(const std::string& title, const std::string& text)> presenter) {
@@ -110,7 +111,6 @@ class UpdateManager {
     platform::Timer periodicTimer_;
     platform::Timer deferredInstallTimer_;
 
-    std::function<void()> onChange_;
     std::function<void(const std::string&, const std::string&)> alert_;
     std::function<void()> terminate_;
     platform::LifetimeToken lifetime_; // last: callbacks see the manager gone first

@@ -58,7 +58,7 @@ TEST_F(SingleInstanceTest, SocketNameFollowsTheDisplay) {
 TEST_F(SingleInstanceTest, SecondCopyOnTheSameDisplayHandsOverAndAnotherDisplayRunsItsOwn) {
     SingleInstance first(path("qz-reraduvu-_0.sock"));
     int activations = 0;
-    first.onActivationRequest = [&] { ++activations; };
+    const auto counting = first.onActivationRequest.subscribe([&] { ++activations; });
     std::string error;
     ASSERT_EQ(first.claim(error), Claim::owner) << error;
 

@@ -22,7 +22,7 @@ TEST(Engine, DemoIndicatorShowsEvenWithTheIndicatorSettingOff) {
     d.start();
     d.settings().set(&settings::PersistedConfig::showSwitchHUD, false);
     int flashes = 0;
-    d.engine().onFlashStatusIcon = [&] { ++flashes; };
+    const auto counting = d.engine().onFlashStatusIcon.subscribe([&] { ++flashes; });
     d.engine().triggerDemoHUD();
     ASSERT_EQ(d.hud.shown.size(), 1u);
     EXPECT_TRUE(d.hud.shown[0].toCyrillic);
@@ -36,7 +36,7 @@ TEST(Engine, StatusChangesAreAnnounced) {
     FakeDesktop d;
     int statusChanges = 0;
     d.start();
-    d.engine().onStatusChange = [&] { ++statusChanges; };
+    const auto counting = d.engine().onStatusChange.subscribe([&] { ++statusChanges; });
     EXPECT_TRUE(d.engine().isTapActive());
     d.engine().setPaused(true);
     EXPECT_TRUE(d.engine().isPaused());

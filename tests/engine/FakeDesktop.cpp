@@ -16,8 +16,7 @@ using platform::Modifier::super;
 } // namespace
 
 FakeDesktop::FakeDesktop(const detection::LayoutData& data) : data_(data) {
-    keyboard.attachClipboard(clipboard);
-    clipboard.field = &field;
+    selection.field = &field;
     keyboard.attachClock(time.clock);
     // Our own typing reaches the input hook first, marked as ours.
     keyboard.onPost = [this](const fakes::PostedEvent& e) {
@@ -48,15 +47,14 @@ void FakeDesktop::start() {
     keymap_ = std::make_unique<layouts::DynamicKeymap>(sources, translator);
     layout_ =
         std::make_unique<layouts::LayoutManager>(sources, *keymap_, *settings_, time.mainQueue);
-    policy_ = std::make_unique<layouts::SecureInputPolicy>(accessibility);
-    replacer_ = std::make_unique<layouts::TextReplacer>(
-        layouts::TextReplacerServices{keyboard, time.synthQueue, time.mainQueue, time.clock,
-                                      *policy_, accessibility, clipboard, nullptr});
+    policy_ = std::make_unique<privacy::SecureInputPolicy>(accessibility);
+    replacer_ = std::make_unique<replacement::TextReplacer>(replacement::TextReplacerServices{
+        keyboard, time.synthQueue, time.mainQueue, time.clock, *policy_, accessibility, selection});
     engine_ = std::make_unique<engine::Engine>(
         engine::EngineServices{time.clock, time.mainQueue, hook, workspace, accessibility, sound,
                                hud, *layout_, *keymap_, *replacer_, *policy_, *settings_, data_});
-    sources.setChangeObserver([this] { layout_->noteExternalLayoutChange(); });
-    workspace.setActivationObserver([this] {
+    layoutChanges_ = sources.observeChanges([this] { layout_->noteExternalLayoutChange(); });
+    activations_ = workspace.observeActivation([this] {
         engine_->updateFrontmostApp();
         engine_->handleMouseOrAppChange();
     });

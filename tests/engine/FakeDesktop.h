@@ -7,20 +7,20 @@
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
 #include "fakes/FakeAccessibility.h"
-#include "fakes/FakeClipboard.h"
 #include "fakes/FakeDesktopServices.h"
 #include "fakes/FakeInputHook.h"
 #include "fakes/FakeInputSources.h"
 #include "fakes/FakeKeyTranslator.h"
+#include "fakes/FakeSelectionSource.h"
 #include "fakes/FakeSyntheticKeyboard.h"
 #include "fakes/FakeTextField.h"
 #include "fakes/RecordingLog.h"
 #include "fakes/VirtualTime.h"
 #include "layouts/DynamicKeymap.h"
 #include "layouts/LayoutManager.h"
-#include "layouts/SecureInputPolicy.h"
-#include "layouts/TextReplacer.h"
 #include "logsettings/TestSupport.h"
+#include "privacy/SecureInputPolicy.h"
+#include "replacement/TextReplacer.h"
 #include "settings/AppSettings.h"
 
 #include <memory>
@@ -75,7 +75,7 @@ class FakeDesktop {
     fakes::FakeInputSources sources = fakes::FakeInputSources::usRu();
     fakes::FakeKeyTranslator translator;
     fakes::FakeAccessibility accessibility{field};
-    fakes::FakeClipboard clipboard;
+    fakes::FakeSelectionSource selection;
     fakes::FakeWorkspace workspace;
     fakes::FakeSound sound;
     fakes::FakeSwitchHud hud;
@@ -98,9 +98,11 @@ class FakeDesktop {
     std::unique_ptr<settings::AppSettings> settings_;
     std::unique_ptr<layouts::DynamicKeymap> keymap_;
     std::unique_ptr<layouts::LayoutManager> layout_;
-    std::unique_ptr<layouts::SecureInputPolicy> policy_;
-    std::unique_ptr<layouts::TextReplacer> replacer_;
+    std::unique_ptr<privacy::SecureInputPolicy> policy_;
+    std::unique_ptr<replacement::TextReplacer> replacer_;
     std::unique_ptr<engine::Engine> engine_;
+    platform::Subscription layoutChanges_;
+    platform::Subscription activations_;
     bool lastPressDropped_ = false;
     std::vector<platform::KeyCode> impossibleDrops_;
     bool lastPressHeld_ = false;

@@ -266,10 +266,10 @@ class Scenario {
             d.engine().keyRouter().syncHotkey();
         } else if (command == "selection-readers") {
             // Which ways of reading the selection work: all, primary, accessibility, none.
-            d.clipboard.focusedSelectionReadable = rest == "all" || rest == "primary";
+            d.selection.readable = rest == "all" || rest == "primary";
             d.accessibility.selectionReadable = rest == "all" || rest == "accessibility";
         } else if (command == "highlight-elsewhere") {
-            d.clipboard.highlightElsewhere = quoted(rest);
+            d.selection.highlightElsewhere = quoted(rest);
         } else if (command == "select") {
             d.field.selectLast(std::stoul(rest));
         } else if (command == "app") {
@@ -296,9 +296,6 @@ class Scenario {
             d.hook.canHold = rest != "off";
         } else if (command == "hook-off") {
             d.hook.disableSilently();
-        } else if (command == "hook-disabled") {
-            d.hook.disable(rest == "timeout" ? platform::HookDisabledReason::timeout
-                                             : platform::HookDisabledReason::userInput);
         } else if (command == "pause") {
             d.engine().setPaused(rest == "on");
         } else if (command == "screen") {
@@ -359,9 +356,6 @@ class Scenario {
         } else if (command == "conversions") {
             expect("conversions " + rest,
                    "conversions " + std::to_string(d.settings().totalConversions()));
-        } else if (command == "clipboard") {
-            expect("clipboard \"" + quoted(rest) + "\"",
-                   "clipboard \"" + d.clipboard.plainText().value_or("") + "\"");
         } else if (command == "copy-presses") {
             // Synthetic presses of the C key (a copy shortcut).
             expect("copy-presses " + rest,

@@ -16,22 +16,20 @@ namespace qz::fakes {
 class FakeWorkspace : public platform::Workspace {
   public:
     std::optional<platform::Application> frontmostApplication() override { return frontmost; }
-    void setActivationObserver(std::function<void()> observer) override {
-        observer_ = std::move(observer);
+    platform::Subscription observeActivation(std::function<void()> observer) override {
+        return observers_.subscribe(std::move(observer));
     }
     // Another application comes to the front.
     void activate(platform::Application app) {
         frontmost = std::move(app);
-        if (observer_) {
-            observer_();
-        }
+        observers_.notify();
     }
 
     std::optional<platform::Application> frontmost =
         platform::Application{"org.example.editor", "Editor"};
 
   private:
-    std::function<void()> observer_;
+    platform::Observers<> observers_;
 };
 
 class FakeSound : public platform::Sound {

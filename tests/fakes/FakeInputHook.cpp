@@ -89,11 +89,4 @@ void FakeInputHook::unseenTyping() {
     }
 }
 
-void FakeInputHook::disable(platform::HookDisabledReason reason) {
-    enabled_ = false;
-    if (handler_ != nullptr) {
-        handler_->handleHookDisabled(reason);
-    }
-}
-
 } // namespace qz::fakes

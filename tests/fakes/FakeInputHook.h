@@ -37,9 +37,7 @@ class FakeInputHook : public platform::InputHook {
     void mouseDown();
     // A held key repeated in the application, unseen key by key.
     void unseenTyping();
-    // The system switches the hook off and tells the handler.
-    void disable(platform::HookDisabledReason reason);
-    // The system switches the hook off silently.
+    // The hook is cut off (the display server went away).
     void disableSilently() { enabled_ = false; }
 
     bool installed() const { return handler_ != nullptr; }

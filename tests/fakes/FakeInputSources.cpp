@@ -64,32 +64,13 @@ int FakeInputSources::select(const std::string& id) {
     return 0;
 }
 
-platform::SelectedSourceEntry
-FakeInputSources::recordEntryFor(const platform::InputSource& source) const {
-    return {source.id, source.localizedName, std::nullopt};
-}
-
-std::optional<std::vector<platform::SelectedSourceEntry>>
-FakeInputSources::selectedSourcesRecord() {
-    if (pinned_) {
-        return *pinned_;
-    }
-    const auto active = current();
-    if (!active) {
-        return Entries{};
-    }
-    return Entries{recordEntryFor(*active)};
-}
-
 void FakeInputSources::switchTo(const std::string& id) {
     currentId = id;
     fireChange();
 }
 
 void FakeInputSources::fireChange() {
-    if (observer_) {
-        observer_();
-    }
+    observers_.notify();
 }
 
 } // namespace qz::fakes

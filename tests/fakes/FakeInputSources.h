@@ -1,8 +1,6 @@
 #pragma once
 
-// The keyboard layouts of the fake desktop: an editable list, the active one,
-// and the system's record of the selection, which follows the active layout
-// unless a test pins it.
+// The keyboard layouts of the fake desktop: an editable list and the active one.
 
 #include "platform/InputSources.h"
 #include "platform/MainQueue.h"
@@ -34,24 +32,16 @@ class FakeInputSources : public platform::InputSources {
     std::vector<platform::InputSource> enabledKeyboardSources() override { return sources; }
     std::optional<platform::InputSource> current() override;
     int select(const std::string& id) override;
-    std::optional<std::vector<platform::SelectedSourceEntry>> selectedSourcesRecord() override;
-    void setChangeObserver(std::function<void()> observer) override {
-        observer_ = std::move(observer);
+    platform::Subscription observeChanges(std::function<void()> observer) override {
+        return observers_.subscribe(std::move(observer));
     }
-
-    // The record a real desktop would keep for the active layout.
-    platform::SelectedSourceEntry recordEntryFor(const platform::InputSource& source) const;
-    // Pins the record to these entries, or to "unreadable", until followCurrent().
-    void pinRecord(std::vector<platform::SelectedSourceEntry> entries) { pinned_ = entries; }
-    void pinRecordUnreadable() { pinned_ = std::optional<Entries>(); }
-    void followCurrent() { pinned_.reset(); }
 
     // The user switches layouts by other means: the active layout changes and the
     // observer is told, as the desktop would.
     void switchTo(const std::string& id);
     // Tells the observer that the layout changed.
     void fireChange();
-    bool hasObserver() const { return static_cast<bool>(observer_); }
+    bool hasObserver() const { return !observers_.empty(); }
 
     std::vector<platform::InputSource> sources;
     std::optional<std::string> currentId;
@@ -63,11 +53,9 @@ class FakeInputSources : public platform::InputSources {
     std::vector<std::string> selectCalls;
 
   private:
-    using Entries = std::vector<platform::SelectedSourceEntry>;
     const platform::InputSource* find(const std::string& id) const;
 
-    std::function<void()> observer_;
-    std::optional<std::optional<Entries>> pinned_;
+    platform::Observers<> observers_;
 };
 
 } // namespace qz::fakes

@@ -42,13 +42,6 @@ void FakeSyntheticKeyboard::apply(const PostedEvent& event) {
         field_->type(event.text);
         return;
     }
-    if (event.keyCode == KEY_C && (event.flags & platform::Modifier::control) != 0) {
-        // Copy: only a selection reaches the clipboard, as in real applications.
-        if (clipboard_ != nullptr && field_->hasSelection()) {
-            clipboard_->setPlainText(field_->selectedText());
-        }
-        return;
-    }
     if ((event.flags & editingModifiers) != 0) {
         return;
     }

@@ -3,7 +3,6 @@
 // The synthetic keyboard of the fake desktop: records every posted event in
 // order and lets the focused FakeTextField react as an application would.
 
-#include "fakes/FakeClipboard.h"
 #include "fakes/FakeTextField.h"
 #include "platform/Clock.h"
 #include "platform/SyntheticKeyboard.h"
@@ -42,7 +41,6 @@ class FakeSyntheticKeyboard : public platform::SyntheticKeyboard {
     explicit FakeSyntheticKeyboard(FakeTextField& field) : field_(&field) {}
 
     void attach(FakeTextField& field) { field_ = &field; }
-    void attachClipboard(FakeClipboard& clipboard) { clipboard_ = &clipboard; }
     void attachClock(const platform::Clock& clock) { clock_ = &clock; }
 
     bool beginJob() override;
@@ -68,7 +66,6 @@ class FakeSyntheticKeyboard : public platform::SyntheticKeyboard {
     void apply(const PostedEvent& event);
 
     FakeTextField* field_ = nullptr;
-    FakeClipboard* clipboard_ = nullptr;
     const platform::Clock* clock_ = nullptr;
 };
 

@@ -61,82 +61,32 @@ class LayoutManagerTest : public ::testing::Test {
     std::optional<LayoutManager> manager_;
 };
 
-TEST(NameKey, KeepsLowerCaseLettersAndNumbers) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Russian - PC", "russianpc"},
-        {"xkb:ru(phonetic)", "xkbruphonetic"},
-        {"Русская – ПК", "русскаяпк"},
-        {"Ελληνικά 2", "ελληνικά2"},
-        {" -.() ", ""},
-    };
-    for (const auto& [name, key] : cases) {
-        EXPECT_EQ(nameKey(name), key) << name;
-    }
-}
-
 TEST_F(LayoutManagerTest, ScriptOfTheActiveLayout) {
     const InputSource germanWithoutAscii{"xkb:de(cyr)", "German (Cyrillic)", {"de"}, false};
     struct Case {
         const char* name;
         std::vector<InputSource> sources;
-        const char* current;
-        std::optional<std::vector<platform::SelectedSourceEntry>> pinned;
-        bool unreadable;
+        std::string current;
         Script script;
         bool cyrillic;
     };
     const Case cases[] = {
-        {"English", {us, ru}, "xkb:us", {}, false, Script::latin, false},
-        {"Russian", {us, ru}, "xkb:ru", {}, false, Script::cyrillic, true},
-        {"phonetic Russian", {us, phonetic}, "xkb:ru(phonetic)", {}, false, Script::cyrillic, true},
-        {"German", {us, de}, "xkb:de", {}, false, Script::latin, false},
-        {"Ukrainian", {us, ua}, "xkb:ua", {}, false, Script::other, false},
-        {"Greek", {us, gr}, "xkb:gr", {}, false, Script::other, false},
+        {"English", {us, ru}, "xkb:us", Script::latin, false},
+        {"Russian", {us, ru}, "xkb:ru", Script::cyrillic, true},
+        {"phonetic Russian", {us, phonetic}, "xkb:ru(phonetic)", Script::cyrillic, true},
+        {"German", {us, de}, "xkb:de", Script::latin, false},
+        {"Ukrainian", {us, ua}, "xkb:ua", Script::other, false},
+        {"Greek", {us, gr}, "xkb:gr", Script::other, false},
         // The language code decides through the first layout of that language.
         {"first German layout decides",
          {us, germanWithoutAscii, de},
          "xkb:de",
-         {},
-         false,
          Script::other,
          false},
-        {"record unreadable: the active layout",
-         {us, ru},
-         "xkb:ru",
-         {},
-         true,
-         Script::cyrillic,
-         true},
-        {"record unreadable, nothing active", {us, ru}, "", {}, true, Script::latin, false},
-        {"record by dotted name",
-         {us, ru},
-         "xkb:us",
-         std::vector<platform::SelectedSourceEntry>{{{}, "org.example.keylayout.Russian", {}}},
-         false,
-         Script::cyrillic,
-         true},
-        {"record by input mode",
-         {us, ru},
-         "xkb:us",
-         std::vector<platform::SelectedSourceEntry>{{{}, {}, "Russian"}},
-         false,
-         Script::cyrillic,
-         true},
-        {"record names nothing known: the active layout",
-         {us, ru},
-         "xkb:ru",
-         std::vector<platform::SelectedSourceEntry>{{"x", "Klingon", {}}},
-         false,
-         Script::cyrillic,
-         true},
+        {"nothing active", {us, ru}, "", Script::latin, false},
     };
     for (const auto& c : cases) {
         FakeInputSources fresh(c.sources, c.current);
-        if (c.unreadable) {
-            fresh.pinRecordUnreadable();
-        } else if (c.pinned) {
-            fresh.pinRecord(*c.pinned);
-        }
         LayoutManager m(fresh, keymap, settings, time.mainQueue);
         EXPECT_EQ(m.currentScript(), c.script) << c.name;
         EXPECT_EQ(m.currentIsCyrillic(), c.cyrillic) << c.name;
@@ -252,21 +202,12 @@ TEST_F(LayoutManagerTest, PendingCheckDiesWithTheManager) {
 
 TEST_F(LayoutManagerTest, ExternalSwitchIsRememberedAndRebuildsTheKeymap) {
     use({us, de, ru}, "xkb:us");
-    sources.setChangeObserver([this] { manager().noteExternalLayoutChange(); });
+    const auto following = sources.observeChanges([this] { manager().noteExternalLayoutChange(); });
     sources.switchTo("xkb:de");
     EXPECT_EQ(settings.lastLayoutLat(), "xkb:de");
     EXPECT_EQ(settings.lastLayoutCyr(), "");
     ASSERT_TRUE(keymap.isReady());
     EXPECT_EQ(keymap.enToRu().at("z"), "н"); // German is the Latin side now
-
-    // A record naming the layout only: matched by identifier or by name.
-    for (const char* name : {"xkb:ru", "Russian"}) {
-        settings.set(&settings::PersistedConfig::lastLayoutCyr, "");
-        sources.pinRecord({{std::nullopt, name, std::nullopt}});
-        LayoutManager fresh(sources, keymap, settings, time.mainQueue);
-        fresh.noteExternalLayoutChange();
-        EXPECT_EQ(settings.lastLayoutCyr(), "xkb:ru") << name;
-    }
 }
 
 TEST_F(LayoutManagerTest, ExternalSwitchToAnotherScriptStoresNothingButRebuilds) {
@@ -278,7 +219,6 @@ TEST_F(LayoutManagerTest, ExternalSwitchToAnotherScriptStoresNothingButRebuilds)
 }
 
 TEST_F(LayoutManagerTest, ExternalSwitchToAnUnknownLayoutDoesNothing) {
-    sources.pinRecord({{"xkb:nowhere", "Nowhere", std::nullopt}});
     sources.currentId.reset();
     manager().noteExternalLayoutChange();
     EXPECT_FALSE(keymap.isReady());

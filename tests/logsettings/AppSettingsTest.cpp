@@ -28,8 +28,10 @@ class AppSettingsTest : public ::testing::Test {
 
     std::unique_ptr<AppSettings> open(std::string exe = "/opt/qz/bin/qz-reraduvu") {
         auto settings = std::make_unique<AppSettings>(paths, std::move(exe));
-        settings->onChange = [this](Setting s) { notified.push_back(s); };
-        settings->onDockPolicyChanged = [this] { ++dockPolicyCalls; };
+        observing.push_back(
+            settings->onChange.subscribe([this](Setting s) { notified.push_back(s); }));
+        observing.push_back(
+            settings->onTaskbarEntryChanged.subscribe([this] { ++dockPolicyCalls; }));
         return settings;
     }
 
@@ -48,6 +50,7 @@ class AppSettingsTest : public ::testing::Test {
     fakes::ScopedRecordingLog log;
     std::vector<Setting> notified;
     int dockPolicyCalls = 0;
+    std::vector<platform::Subscription> observing;
 };
 
 TEST_F(AppSettingsTest, FirstStartHasDefaultsAndWritesNothing) {

@@ -39,7 +39,7 @@ class SettingsModelTest : public ::testing::Test {
         SettingsFacts facts{"0.1.0", "x86_64", temp / "NOTICES.txt", "", {temp / "apps"}};
         model = std::make_unique<SettingsModel>(*store, facts, SettingsActions{});
         // As the composition root wires it.
-        store->onChange = [this](Setting s) { model->settingChanged(s); };
+        following = store->onChange.subscribe([this](Setting s) { model->settingChanged(s); });
         engine.rootContext()->setContextProperty(QStringLiteral("settings"), model.get());
     }
 
@@ -62,6 +62,7 @@ class SettingsModelTest : public ::testing::Test {
     settings::SettingsPaths paths;
     std::unique_ptr<settings::AppSettings> store;
     std::unique_ptr<SettingsModel> model;
+    platform::Subscription following;
     QQmlEngine engine;
 };
 

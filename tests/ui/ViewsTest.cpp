@@ -181,7 +181,8 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
         store.recordConversion();
     }
     SettingsModel settingsModel(store, {}, {});
-    store.onChange = [&](settings::Setting s) { settingsModel.settingChanged(s); };
+    const auto watch =
+        store.onChange.subscribe([&](settings::Setting s) { settingsModel.settingChanged(s); });
     int retries = 0;
     PopoverActions actions;
     actions.retryInputAccess = [&] { ++retries; };
@@ -332,7 +333,8 @@ TEST_F(ViewsTest, SettingsWindowRendersEachPage) {
                            "Языковые данные: частоты слов и триграмм, лицензия MIT.\n");
     SettingsFacts facts{"0.1.0", "x86_64", temp / "NOTICES.txt", "", {temp / "apps"}};
     SettingsModel model(store, facts, {});
-    store.onChange = [&](settings::Setting s) { model.settingChanged(s); };
+    const auto following =
+        store.onChange.subscribe([&](settings::Setting s) { model.settingChanged(s); });
     OfferedUpdate offer;
     UpdateModel updates(offer);
     SettingsWindow window(palette, model, updates);

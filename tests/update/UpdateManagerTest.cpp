@@ -65,7 +65,7 @@ class UpdateManagerTest : public ::testing::Test {
                                     [this] { return autoInstall; }};
             manager_ = std::make_unique<UpdateManager>(
                 services, UpdateOptions{"https://up.example.org/qz/", key, "1.2.0", {}});
-            manager_->setOnChange([this] { ++changes; });
+            counting_ = manager_->onChange.subscribe([this] { ++changes; });
         }
         return *manager_;
     }
@@ -98,6 +98,7 @@ class UpdateManagerTest : public ::testing::Test {
     bool autoInstall = false;
     int changes = 0;
     std::unique_ptr<UpdateManager> manager_;
+    platform::Subscription counting_;
 };
 
 TEST_F(UpdateManagerTest, ChecksEightSecondsAfterStartThenEverySixHours) {

@@ -50,15 +50,12 @@ bool KeyHold::begin() {
         }
     }
     state_ = State::holding;
-    if (timer_) {
-        timer_->cancel();
-    }
-    timer_ = mainQueue_.postAfter(maxHold, lifetime_.guard([this] {
+    timer_ = mainQueue_.after(maxHold, [this] {
         if (state_ == State::holding) {
             qzLog("hold: замена не закончилась вовремя, клавиши отпущены");
             end();
         }
-    }));
+    });
     return true;
 }
 
@@ -124,9 +121,7 @@ void KeyHold::end() {
         return;
     }
     state_ = State::passingThrough;
-    if (timer_) {
-        timer_->cancel();
-    }
+    timer_.cancel();
     // The modifiers held when the hold began were released on the master for the
     // replacement: pressed again first, since the held keys were typed with them (a
     // release among the held keys lets go of them in turn).
@@ -151,11 +146,8 @@ void KeyHold::end() {
 }
 
 void KeyHold::armStillTimer() {
-    if (timer_) {
-        timer_->cancel();
-    }
     // Counted from the last key: typing on through the grab is no reason to end it.
-    timer_ = mainQueue_.postAfter(maxPassThrough, lifetime_.guard([this] {
+    timer_ = mainQueue_.after(maxPassThrough, [this] {
         if (state_ == State::passingThrough) {
             std::string keys;
             for (const unsigned keycode : pressedByUs_) {
@@ -164,7 +156,7 @@ void KeyHold::armStillTimer() {
             qzLog("hold: клавиши удерживаются слишком долго, захват снят:" + keys);
             ungrab();
         }
-    }));
+    });
 }
 
 void KeyHold::pass(const Held& event) {
@@ -191,22 +183,19 @@ void KeyHold::pass(const Held& event) {
 }
 
 void KeyHold::finishIfNothingDown() {
-    if (quietTimer_) {
-        quietTimer_->cancel();
-        quietTimer_.reset();
-    }
+    quietTimer_.cancel();
     if (state_ != State::passingThrough || !pressedByUs_.empty() || !buttonsPressedByUs_.empty()) {
         return;
     }
     // Not at once: a key the user presses while the server takes in the ungrab reaches
     // the application directly, ahead of one still on its way to us (measured: "для"
     // came out "лдя" at 40 keys/s). In a pause between keys that is unlikely.
-    quietTimer_ = mainQueue_.postAfter(quietBeforeUngrab, lifetime_.guard([this] {
+    quietTimer_ = mainQueue_.after(quietBeforeUngrab, [this] {
         if (state_ == State::passingThrough && pressedByUs_.empty() &&
             buttonsPressedByUs_.empty()) {
             ungrab();
         }
-    }));
+    });
 }
 
 void KeyHold::abandon() {
@@ -230,14 +219,8 @@ void KeyHold::ungrab() {
     buttonsPressedByUs_.clear();
     heldMotion_.reset();
     queue_.clear();
-    if (quietTimer_) {
-        quietTimer_->cancel();
-        quietTimer_.reset();
-    }
-    if (timer_) {
-        timer_->cancel();
-        timer_.reset();
-    }
+    quietTimer_.cancel();
+    timer_.cancel();
     port_.ungrab();
     port_.flush();
     state_ = State::idle;

@@ -37,7 +37,6 @@
 // A keyboard or pointer added or enabled during a hold is grabbed as it comes
 // (X11InputHook watches the device hierarchy).
 
-#include "platform/Lifetime.h"
 #include "platform/MainQueue.h"
 
 #include <deque>
@@ -123,9 +122,8 @@ class KeyHold {
     };
     std::optional<Point> heldMotion_; // the pointer's latest place while holding
     std::set<unsigned> modifiersAtStart_;
-    std::shared_ptr<platform::ScheduledTask> timer_;
-    std::shared_ptr<platform::ScheduledTask> quietTimer_;
-    platform::LifetimeToken lifetime_;
+    platform::Timer timer_;
+    platform::Timer quietTimer_;
 };
 
 } // namespace qz::platform::x11

@@ -34,25 +34,24 @@ void SyntheticLedger::dropExpired(double now) {
     }
 }
 
-void SyntheticLedger::noteServerState(const ServerKeyboardState& state, double askedAt) {
+void SyntheticLedger::handOver(const HoldSnapshot& snapshot) {
     const std::lock_guard lock(mutex_);
-    serverState_ = state;
-    serverStateTime_ = askedAt;
+    snapshot_ = snapshot;
 }
 
-std::optional<ServerKeyboardState> SyntheticLedger::takeServerState() {
+HoldSnapshot SyntheticLedger::takeHoldSnapshot() {
     const std::lock_guard lock(mutex_);
-    auto state = std::exchange(serverState_, std::nullopt);
-    if (state && clock_.now() - serverStateTime_ > serverStateLifetime) {
-        return std::nullopt;
+    HoldSnapshot snapshot = std::exchange(snapshot_, {});
+    if (snapshot.serverState && clock_.now() - snapshot.serverStateAskedAt > serverStateLifetime) {
+        snapshot.serverState.reset();
     }
-    return state;
+    return snapshot;
 }
 
 void SyntheticLedger::noteGroupRequested(std::optional<unsigned> group) {
     if (!group) {
         const std::lock_guard lock(mutex_);
-        serverState_.reset();
+        snapshot_.serverState.reset();
     }
     requestedGroup_ = group ? int(*group) : -1;
 }

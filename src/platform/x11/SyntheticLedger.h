@@ -23,6 +23,27 @@ namespace qz::platform::x11 {
 
 enum class Claim { notOurs, own, replayed };
 
+// What the hold (the hook's side) found when it began holding the keys for a replacement,
+// handed to the replacement's typing job.
+struct HoldSnapshot {
+    // Server time of the key press that ended the word being replaced: a click after it,
+    // before the replacement is typed, has moved the caret away from the word. 0: none.
+    std::uint64_t triggerTime = 0;
+    // Key presses the server handled before the keys were held wait, unhandled, in the
+    // hook's queue: the job lets the hook handle them before it types.
+    bool keysWaiting = false;
+    // A click the server handled after that key press, before the pointers were held,
+    // waits in the hook's queue too: the caret has moved, the replacement is not typed.
+    bool clickWaiting = false;
+    // The server's keyboard as the hook read it in the round trip of the hold's grab, once
+    // the grab had taken effect, or behind the held keys it last handed on: the user's keys
+    // cannot change it any more, so the job types without a round trip of its own. None:
+    // the job asks the server.
+    std::optional<ServerKeyboardState> serverState;
+    // When the server state's requests went out (the ledger's clock): fresh from then.
+    double serverStateAskedAt = 0;
+};
+
 class SyntheticLedger {
   public:
     static constexpr double lifetime = 0.5;
@@ -40,32 +61,18 @@ class SyntheticLedger {
     // True when the event is the oldest record and was typed by us, not replayed.
     bool claim(unsigned keycode, bool press) { return claimKind(keycode, press) == Claim::own; }
 
-    // Server time of the key press that ended a word being replaced (the hook's side):
-    // a click after it, before the replacement is typed, has moved the caret away from
-    // the word. Taken once, by the replacement's job; 0 when there is none.
-    void noteReplacementTrigger(std::uint64_t serverTime) { trigger_ = serverTime; }
-    std::uint64_t takeReplacementTrigger() { return trigger_.exchange(0); }
-    // Key presses the server handled before the keys were held wait, unhandled, in the
-    // hook's queue: the replacement's job lets the hook handle them before it types.
-    void noteKeysWaiting() { keysWaiting_ = true; }
-    bool takeKeysWaiting() { return keysWaiting_.exchange(false); }
-    // A click the server handled after that key press, before the pointers were held,
-    // waits in the hook's queue too: the caret has moved, the replacement is not typed.
-    void noteClickWaiting() { clickWaiting_ = true; }
-    bool takeClickWaiting() { return clickWaiting_.exchange(false); }
-    // The server's keyboard as the hook read it in the round trip of the hold's grab, once
-    // the grab had taken effect, or behind the held keys it last handed on: the user's keys
-    // cannot change it any more, so the replacement's job types without a round trip of its
-    // own. Taken once, while fresh.
-    // askedAt: when its requests went out (the ledger's clock); it is fresh from then.
-    void noteServerState(const ServerKeyboardState& state, double askedAt);
-    std::optional<ServerKeyboardState> takeServerState();
+    // What the hold found as it began, for the replacement's job: replaces the one before,
+    // and is taken once, by the job.
+    void handOver(const HoldSnapshot& snapshot);
+    // Its server state only while fresh (serverStateLifetime from when it was asked) and
+    // not read before a confirmed layout lock.
+    HoldSnapshot takeHoldSnapshot();
     // A layout (group) the main thread has locked and the server has not yet confirmed
     // (the layouts' side). The replacement that follows must type in it, and its job asks
     // the server on a connection of its own, which may be answered before that lock.
-    // Once it is confirmed (or the group changed otherwise), a state noted before that
-    // shows the old group and is dropped: the job asks the server. So a job that reads the
-    // request first and takes the state next never types in a stale group.
+    // Once it is confirmed (or the group changed otherwise), a server state handed over
+    // before that shows the old group and is dropped: the job asks the server. So a job
+    // that reads the request first and takes the snapshot next never types in a stale group.
     void noteGroupRequested(std::optional<unsigned> group);
     std::optional<unsigned> requestedGroup() const {
         const int group = requestedGroup_;
@@ -85,11 +92,7 @@ class SyntheticLedger {
     const platform::Clock& clock_;
     std::mutex mutex_;
     std::deque<Entry> entries_;
-    std::atomic<std::uint64_t> trigger_{0};
-    std::atomic<bool> keysWaiting_{false};
-    std::atomic<bool> clickWaiting_{false};
-    std::optional<ServerKeyboardState> serverState_; // under mutex_
-    double serverStateTime_ = 0;
+    HoldSnapshot snapshot_; // under mutex_
     std::atomic<int> requestedGroup_{-1};
 };
 

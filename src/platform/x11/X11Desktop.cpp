@@ -5,9 +5,9 @@
 #include "platform/x11/ForeignGrabDetector.h"
 #include "platform/x11/SoundPlayer.h"
 #include "platform/x11/SyntheticLedger.h"
-#include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11InputHook.h"
 #include "platform/x11/X11InputSources.h"
+#include "platform/x11/X11Selection.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/X11SyntheticKeyboard.h"
 #include "platform/x11/X11Workspace.h"
@@ -31,8 +31,8 @@ class Desktop final : public X11Desktop {
               ledger_, clock, {}, [this] { return accessibility_.isSecureInputEnabled(); },
               [this] { session_.waitUntilHandled(catchUpWait); }),
           sources_(session_, &translator_, &ledger_),
-          accessibility_(std::make_unique<ForeignGrabDetector>()), clipboard_(mainQueue),
-          workspace_(mainQueue), sound_(resourcesDir) {
+          accessibility_(std::make_unique<ForeignGrabDetector>()), workspace_(mainQueue),
+          sound_(resourcesDir) {
         // Before the applications are asked: Qt and Chromium show a password field's role
         // only while the desktop's accessibility is on.
         accessibilitySwitch_.enable();
@@ -50,7 +50,7 @@ class Desktop final : public X11Desktop {
     InputSources& inputSources() override { return sources_; }
     KeyTranslator& keyTranslator() override { return translator_; }
     Accessibility& accessibility() override { return accessibility_; }
-    Clipboard& clipboard() override { return clipboard_; }
+    SelectionSource& selection() override { return selection_; }
     Workspace& workspace() override { return workspace_; }
     Sound& sound() override { return sound_; }
 
@@ -63,7 +63,7 @@ class Desktop final : public X11Desktop {
     X11SyntheticKeyboard keyboard_;
     X11InputSources sources_;
     AtSpiAccessibility accessibility_;
-    X11Clipboard clipboard_;
+    X11Selection selection_;
     X11Workspace workspace_;
     SoundPlayer sound_;
 };

@@ -4,12 +4,12 @@
 // root asks for this one object and sees only the platform interfaces.
 
 #include "platform/Accessibility.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/InputHook.h"
 #include "platform/InputSources.h"
 #include "platform/KeyTranslator.h"
 #include "platform/MainQueue.h"
+#include "platform/SelectionSource.h"
 #include "platform/Sound.h"
 #include "platform/SyntheticKeyboard.h"
 #include "platform/Workspace.h"
@@ -30,7 +30,7 @@ class X11Desktop {
     virtual InputSources& inputSources() = 0;
     virtual KeyTranslator& keyTranslator() = 0;
     virtual Accessibility& accessibility() = 0;
-    virtual Clipboard& clipboard() = 0;
+    virtual SelectionSource& selection() = 0;
     virtual Workspace& workspace() = 0;
     virtual Sound& sound() = 0;
 };

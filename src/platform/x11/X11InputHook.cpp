@@ -118,15 +118,14 @@ bool X11InputHook::grabPhysicalDevices(bool readState) {
         grabbedDevices_.insert(id);
     }
     if (read && !granted.empty()) {
-        handKeyboardReadToJob(*read);
+        readAtGrab_.emplace(std::move(*read));
     }
     return !grabbedDevices_.empty();
 }
 
-void X11InputHook::handKeyboardReadToJob(KeyboardRead& read) {
-    if (const auto state = read.query.take()) {
-        ledger_.noteServerState(*state, read.askedAt);
-    }
+void X11InputHook::takeKeyboardRead(KeyboardRead& read, HoldSnapshot& snapshot) {
+    snapshot.serverState = read.query.take();
+    snapshot.serverStateAskedAt = read.askedAt;
     if (Display* dpy = session_.display()) {
         XPending(dpy); // events read in with the replies, for the queue scan
     }
@@ -145,14 +144,19 @@ void X11InputHook::ungrabPhysicalDevices() {
 
 bool X11InputHook::holdKeys() {
     // Asked while the engine answers the key that ended the word.
-    ledger_.noteReplacementTrigger(lastUserPress_);
+    HoldSnapshot snapshot;
+    snapshot.triggerTime = lastUserPress_;
     const bool passingThrough = hold_->isPassingThrough();
+    readAtGrab_.reset();
     const bool held = handler_ != nullptr && installed_ && hold_->begin();
-    // Within a hold, the key being answered was handed on by us, and the server's keyboard
-    // asked behind it (or behind a later one): the job takes that.
-    if (auto read = std::exchange(readBehindKeys_, std::nullopt);
-        read && passingThrough && held && answeringReplayedKey_) {
-        handKeyboardReadToJob(*read);
+    // A fresh hold read the keyboard in its grab's round trip. Within a hold, the key being
+    // answered was handed on by us, and the server's keyboard asked behind it (or behind a
+    // later one): the job takes that.
+    auto behind = std::exchange(readBehindKeys_, std::nullopt);
+    if (auto read = std::exchange(readAtGrab_, std::nullopt)) {
+        takeKeyboardRead(*read, snapshot);
+    } else if (behind && passingThrough && held && answeringReplayedKey_) {
+        takeKeyboardRead(*behind, snapshot);
     }
     // A key the server handled before the grab took hold has reached the application, and
     // its raw event waits in our queue behind the one being answered (the grab's round trip
@@ -160,15 +164,12 @@ bool X11InputHook::holdKeys() {
     // moved behind the new word, a Backspace taken back there, a caret move cancels.
     if (Display* dpy = session_.display(); dpy != nullptr) {
         const QueuedInput queued = queuedInput(dpy);
-        if (queued.keyPress) {
-            ledger_.noteKeysWaiting();
-        }
+        snapshot.keysWaiting = queued.keyPress;
         // So has a click, and the caret is elsewhere now. Its button cannot be read while
         // it is queued: a wheel turn in that moment also keeps the word as typed.
-        if (queued.buttonPress) {
-            ledger_.noteClickWaiting();
-        }
+        snapshot.clickWaiting = queued.buttonPress;
     }
+    ledger_.handOver(snapshot);
     return held;
 }
 

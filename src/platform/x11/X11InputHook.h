@@ -66,8 +66,8 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     };
     // readState: the server's keyboard is read in the grab's round trip, for the job.
     bool grabPhysicalDevices(bool readState = false);
-    // Waits for the answer and leaves it in the ledger for the replacement's job.
-    void handKeyboardReadToJob(KeyboardRead& read);
+    // Waits for the answer and puts it in the snapshot for the replacement's job.
+    void takeKeyboardRead(KeyboardRead& read, HoldSnapshot& snapshot);
     struct QueuedInput {
         bool keyPress = false;
         bool buttonPress = false;
@@ -108,6 +108,8 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     std::uint64_t lastUserPress_ = 0;               // server time of the user's latest key press
     std::set<int> grabbedDevices_;                  // physical keyboards and pointers held now
     std::unique_ptr<KeyHold> hold_;
+    // The server's keyboard asked in the round trip of the grab a hold just began.
+    std::optional<KeyboardRead> readAtGrab_;
     // The server's keyboard asked right behind the held keys last handed on.
     std::optional<KeyboardRead> readBehindKeys_;
     bool keysPassedUnread_ = false;

@@ -65,19 +65,8 @@ int X11InputSources::select(const std::string& id) {
     return unknownSource;
 }
 
-std::optional<std::vector<platform::SelectedSourceEntry>> X11InputSources::selectedSourcesRecord() {
-    const auto source = current();
-    if (!source) {
-        return std::nullopt;
-    }
-    platform::SelectedSourceEntry entry;
-    entry.inputSourceId = source->id;
-    entry.keyboardLayoutName = source->localizedName;
-    return std::vector<platform::SelectedSourceEntry>{entry};
-}
-
-void X11InputSources::setChangeObserver(std::function<void()> observer) {
-    observer_ = std::move(observer);
+platform::Subscription X11InputSources::observeChanges(std::function<void()> observer) {
+    return observers_.subscribe(std::move(observer));
 }
 
 void X11InputSources::onConnected() {
@@ -130,9 +119,7 @@ void X11InputSources::setSelectedGroup(std::optional<unsigned> group) {
 }
 
 void X11InputSources::changed() {
-    if (observer_) {
-        observer_();
-    }
+    observers_.notify();
 }
 
 } // namespace qz::platform::x11

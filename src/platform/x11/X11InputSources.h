@@ -30,8 +30,7 @@ class X11InputSources : public platform::InputSources, private X11SessionListene
     std::vector<platform::InputSource> enabledKeyboardSources() override;
     std::optional<platform::InputSource> current() override;
     int select(const std::string& id) override;
-    std::optional<std::vector<platform::SelectedSourceEntry>> selectedSourcesRecord() override;
-    void setChangeObserver(std::function<void()> observer) override;
+    platform::Subscription observeChanges(std::function<void()> observer) override;
 
     // select() statuses.
     static constexpr int notConnected = 1;
@@ -55,7 +54,7 @@ class X11InputSources : public platform::InputSources, private X11SessionListene
     bool everLoaded_ = false;
     // A group just selected, reported as current until the server confirms a change.
     std::optional<unsigned> selectedGroup_;
-    std::function<void()> observer_;
+    platform::Observers<> observers_;
 };
 
 } // namespace qz::platform::x11

@@ -5,6 +5,8 @@
 // application is not the focused field's selection. A selection source for when
 // accessibility gives none. Owns its own X connection; callable from any thread.
 
+#include "platform/SelectionSource.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,11 +14,11 @@
 
 namespace qz::platform::x11 {
 
-class X11Selection {
+class X11Selection final : public SelectionSource {
   public:
     // displayName "" = $DISPLAY.
     explicit X11Selection(const std::string& displayName = {});
-    ~X11Selection();
+    ~X11Selection() override;
     X11Selection(const X11Selection&) = delete;
     X11Selection& operator=(const X11Selection&) = delete;
 
@@ -26,6 +28,7 @@ class X11Selection {
     // client than the focused one, or it does not answer within the timeout.
     std::optional<std::string>
     focusedClientSelection(std::chrono::milliseconds timeout = std::chrono::milliseconds{100});
+    std::optional<std::string> focusedSelection() override { return focusedClientSelection(); }
 
   private:
     class State; // keeps Xlib's macros out of this header

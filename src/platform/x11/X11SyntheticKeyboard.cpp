@@ -118,8 +118,8 @@ bool X11SyntheticKeyboard::beginJob() {
     // is gone.
     const auto requestedGroup = ledger_.requestedGroup();
     // What the hook found when it began holding the keys for this job; taken on every way.
-    auto state = ledger_.takeServerState();
-    const bool clickWaiting = ledger_.takeClickWaiting();
+    HoldSnapshot hold = ledger_.takeHoldSnapshot();
+    auto& state = hold.serverState;
     if (!spares_.empty()) {
         restoreSpares();
         state.reset(); // its mapping summary still shows the spares
@@ -133,7 +133,7 @@ bool X11SyntheticKeyboard::beginJob() {
         return false;
     }
     // Keys that reached the application before the hold are known to the engine first.
-    if (ledger_.takeKeysWaiting() && catchUp_) {
+    if (hold.keysWaiting && catchUp_) {
         catchUp_();
     }
     // Our keys and the user's come from different keyboards, and each switch between them
@@ -151,8 +151,7 @@ bool X11SyntheticKeyboard::beginJob() {
     // application already has. A click after the word's last key put the caret elsewhere:
     // typing there would cut other text in two.
     drainEvents();
-    if (const auto trigger = ledger_.takeReplacementTrigger();
-        trigger != 0 && (lastClick_ >= trigger || clickWaiting)) {
+    if (hold.triggerTime != 0 && (lastClick_ >= hold.triggerTime || hold.clickWaiting)) {
         qzLog("synth: щелчок мыши после слова — замена отменена");
         return false;
     }

@@ -28,7 +28,9 @@ class X11Workspace::State {
 
     bool isConnected() const { return display_ != nullptr; }
     std::optional<Application> frontmostApplication();
-    void setActivationObserver(std::function<void()> observer);
+    Subscription observeActivation(std::function<void()> observer) {
+        return observers_.subscribe(std::move(observer));
+    }
 
   private:
     std::optional<Application> applicationOf(Window window);
@@ -42,7 +44,7 @@ class X11Workspace::State {
     Atom netActiveWindow_ = None;
     std::mutex mutex_;
     Window lastActive_ = None;
-    std::shared_ptr<std::function<void()>> observer_;
+    Observers<> observers_; // main thread
     // Keeps posted notifications from outliving this object.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<FdWatch> watch_; // last: stops callbacks before the rest goes
@@ -64,11 +66,6 @@ X11Workspace::State::State(MainQueue& mainQueue, const std::string& displayName)
 }
 
 X11Workspace::State::~State() = default;
-
-void X11Workspace::State::setActivationObserver(std::function<void()> observer) {
-    std::lock_guard lock(mutex_);
-    observer_ = observer ? std::make_shared<std::function<void()>>(std::move(observer)) : nullptr;
-}
 
 std::optional<Application> X11Workspace::State::frontmostApplication() {
     if (!display_) {
@@ -155,23 +152,19 @@ std::optional<Window> X11Workspace::State::activeWindow() {
 }
 
 void X11Workspace::State::noteActive(Window window) {
-    std::shared_ptr<std::function<void()>> observer;
     {
         std::lock_guard lock(mutex_);
         if (window == lastActive_) {
             return;
         }
         lastActive_ = window;
-        observer = observer_;
     }
-    if (observer) {
-        // Posted, so the observer never runs inside frontmostApplication().
-        mainQueue_.post([observer, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) {
-                (*observer)();
-            }
-        });
-    }
+    // Posted, so the observers never run inside frontmostApplication().
+    mainQueue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock()) {
+            observers_.notify();
+        }
+    });
 }
 
 void X11Workspace::State::drainEvents() {
@@ -207,8 +200,8 @@ std::optional<Application> X11Workspace::frontmostApplication() {
     return state_->frontmostApplication();
 }
 
-void X11Workspace::setActivationObserver(std::function<void()> observer) {
-    state_->setActivationObserver(std::move(observer));
+Subscription X11Workspace::observeActivation(std::function<void()> observer) {
+    return state_->observeActivation(std::move(observer));
 }
 
 } // namespace qz::platform::x11

@@ -27,7 +27,7 @@ class X11Workspace final : public Workspace {
     std::optional<Application> frontmostApplication() override;
     // Also called when another window of the same application becomes active: the text
     // being typed belongs to one window. Needs a window manager.
-    void setActivationObserver(std::function<void()> observer) override;
+    Subscription observeActivation(std::function<void()> observer) override;
 
   private:
     class State; // keeps Xlib's macros out of this header

@@ -1,5 +1,5 @@
 # The desktop services: frontmost application, accessibility (AT-SPI on its own
-# thread), clipboard and PRIMARY selection, foreign keyboard grabs, sounds.
+# thread), the PRIMARY selection, foreign keyboard grabs, sounds.
 set(QZ_X11_SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceDisplay.cpp ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceDisplay.h
   ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceWindows.cpp ${CMAKE_CURRENT_LIST_DIR}/X11WorkspaceWindows.h
@@ -7,7 +7,6 @@ set(QZ_X11_SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ForeignGrabDetector.cpp ${CMAKE_CURRENT_LIST_DIR}/ForeignGrabDetector.h
   ${CMAKE_CURRENT_LIST_DIR}/X11SelectionTransfer.cpp ${CMAKE_CURRENT_LIST_DIR}/X11SelectionTransfer.h
   ${CMAKE_CURRENT_LIST_DIR}/X11Selection.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Selection.h
-  ${CMAKE_CURRENT_LIST_DIR}/X11Clipboard.cpp ${CMAKE_CURRENT_LIST_DIR}/X11Clipboard.h
   ${CMAKE_CURRENT_LIST_DIR}/AtSpiHandles.h
   ${CMAKE_CURRENT_LIST_DIR}/AtSpiRoles.cpp ${CMAKE_CURRENT_LIST_DIR}/AtSpiRoles.h
   ${CMAKE_CURRENT_LIST_DIR}/AtSpiWarnings.cpp ${CMAKE_CURRENT_LIST_DIR}/AtSpiWarnings.h

@@ -52,37 +52,59 @@ TEST(SyntheticLedgerTest, ReplayedKeysAreTheUsers) {
     EXPECT_EQ(ledger.claimKind(22, true), Claim::notOurs);
 }
 
-TEST(SyntheticLedgerTest, TheKeyboardReadAtTheHoldIsTakenOnceAndOnlyWhileFresh) {
+TEST(SyntheticLedgerTest, TheHoldSnapshotIsTakenOnceItsKeyboardReadOnlyWhileFresh) {
     fakes::VirtualClock clock;
     SyntheticLedger ledger(clock);
-    ServerKeyboardState state;
-    state.group = 1;
-    ledger.noteServerState(state, clock.now());
-    const auto taken = ledger.takeServerState();
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->group, 1u);
-    EXPECT_FALSE(ledger.takeServerState()); // once
+    HoldSnapshot handed;
+    handed.triggerTime = 42;
+    handed.keysWaiting = true;
+    handed.clickWaiting = true;
+    handed.serverState.emplace().group = 1;
+    handed.serverStateAskedAt = clock.now();
+    ledger.handOver(handed);
+    const auto taken = ledger.takeHoldSnapshot();
+    ASSERT_TRUE(taken.serverState);
+    EXPECT_EQ(taken.serverState->group, 1u);
+    EXPECT_EQ(taken.triggerTime, 42u);
+    EXPECT_TRUE(taken.keysWaiting);
+    EXPECT_TRUE(taken.clickWaiting);
+    const auto again = ledger.takeHoldSnapshot(); // once
+    EXPECT_FALSE(again.serverState);
+    EXPECT_EQ(again.triggerTime, 0u);
+    EXPECT_FALSE(again.keysWaiting);
+    EXPECT_FALSE(again.clickWaiting);
+
+    // A later hold's snapshot replaces one whose job never came, whole.
+    ledger.handOver(handed);
+    ledger.handOver(HoldSnapshot{});
+    EXPECT_FALSE(ledger.takeHoldSnapshot().keysWaiting);
 
     // Left over from a hold whose job never came: a later job asks the server.
-    ledger.noteServerState(state, clock.now());
+    ledger.handOver(handed);
     clock.set(clock.now() + SyntheticLedger::serverStateLifetime + 0.01);
-    EXPECT_FALSE(ledger.takeServerState());
+    const auto late = ledger.takeHoldSnapshot();
+    EXPECT_FALSE(late.serverState);
+    EXPECT_EQ(late.triggerTime, 42u); // only the keyboard read ages
 
-    // Fresh by when its requests went out, not by when it was noted.
-    ledger.noteServerState(state, clock.now() - SyntheticLedger::serverStateLifetime - 0.01);
-    EXPECT_FALSE(ledger.takeServerState());
+    // Fresh by when its requests went out, not by when it was handed over.
+    handed.serverStateAskedAt = clock.now() - SyntheticLedger::serverStateLifetime - 0.01;
+    ledger.handOver(handed);
+    EXPECT_FALSE(ledger.takeHoldSnapshot().serverState);
 
     // The main thread locked another group after the read, and has seen the lock confirmed
     // (which clears the request): the state shows the old group, the job asks the server.
-    ledger.noteServerState(state, clock.now());
+    handed.serverStateAskedAt = clock.now();
+    ledger.handOver(handed);
     ledger.noteGroupRequested(0u);
     ledger.noteGroupRequested(std::nullopt);
-    EXPECT_FALSE(ledger.takeServerState());
-    // Not yet confirmed: the job reads the request, then takes the state.
-    ledger.noteServerState(state, clock.now());
+    const auto afterLock = ledger.takeHoldSnapshot();
+    EXPECT_FALSE(afterLock.serverState);
+    EXPECT_TRUE(afterLock.clickWaiting);
+    // Not yet confirmed: the job reads the request, then takes the snapshot.
+    ledger.handOver(handed);
     ledger.noteGroupRequested(0u);
     EXPECT_EQ(ledger.requestedGroup(), std::optional<unsigned>(0u));
-    EXPECT_TRUE(ledger.takeServerState());
+    EXPECT_TRUE(ledger.takeHoldSnapshot().serverState);
 }
 
 // The physical keyboard's keys during a replacement, in virtual time; the port records

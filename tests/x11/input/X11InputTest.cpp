@@ -74,7 +74,6 @@ class RecordingHandler : public platform::InputHandler {
     }
     void handleMouseDown(bool own) override { seen.push_back({Seen::mouse, 0, 0, {}, own}); }
     void handleUnseenTyping() override { seen.push_back({Seen::unseenTyping, 0, 0, {}, false}); }
-    void handleHookDisabled(platform::HookDisabledReason) override {}
 
     std::vector<Seen> of(Seen::Kind kind, bool own) const {
         std::vector<Seen> out;
@@ -158,7 +157,7 @@ class X11InputTest : public ::testing::Test {
 
 TEST_F(X11InputTest, LayoutsAreTheServerGroups) {
     int changes = 0;
-    sources.setChangeObserver([&] { ++changes; });
+    const auto counting = sources.observeChanges([&] { ++changes; });
     const auto list = sources.enabledKeyboardSources();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].id, "xkb:us");
@@ -173,10 +172,8 @@ TEST_F(X11InputTest, LayoutsAreTheServerGroups) {
     EXPECT_EQ(sources.select("xkb:ru"), 0);
     EXPECT_EQ(sources.current()->id, "xkb:ru"); // at once, before the server's news
     ASSERT_TRUE(waitFor([&] { return changes == 1; }));
-    const auto record = sources.selectedSourcesRecord();
-    ASSERT_TRUE(record && record->size() == 1);
-    EXPECT_EQ(record->front().inputSourceId, "xkb:ru");
-    EXPECT_EQ(record->front().keyboardLayoutName, "Russian");
+    EXPECT_EQ(sources.current()->id, "xkb:ru");
+    EXPECT_EQ(sources.current()->localizedName, "Russian");
 
     // The user switches back by other means.
     typist.lockGroup(0);
@@ -189,7 +186,7 @@ TEST_F(X11InputTest, NewLayoutsOfTheServerReachTheObserverAndTranslator) {
     XkbKeyTranslator translator;
     X11InputSources withTranslator{session, &translator};
     int changes = 0;
-    withTranslator.setChangeObserver([&] {
+    const auto counting = withTranslator.observeChanges([&] {
         ++changes;
         // By the time the observer hears of it, the translator knows the new layouts.
         EXPECT_EQ(translator.translate("xkb:de", KEY_Z, false, 0).text, "y");
@@ -719,20 +716,22 @@ TEST_F(X11NestedHoldTest, AFreshHoldReadsTheKeyboardForTheJobOnceItsGrabHasTaken
     typist.click();
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the loop does not run
     ASSERT_TRUE(hook.holdKeys());
-    const auto state = ledger.takeServerState();
+    const auto hold = ledger.takeHoldSnapshot();
+    const auto& state = hold.serverState;
     ASSERT_TRUE(state);
     EXPECT_TRUE(state->keyDown(Kc::shift));
     EXPECT_TRUE(state->keyDown(Kc::space));
     EXPECT_FALSE(state->keyDown(Kc::a));
     EXPECT_FALSE(state->mappingSummary.empty());
-    EXPECT_TRUE(ledger.takeClickWaiting());
+    EXPECT_TRUE(hold.clickWaiting);
 
     // Keys down now are held: the next job of this hold reads the server itself.
     typist.key(Kc::space, false);
     idle(0.2);
     ASSERT_TRUE(hook.holdKeys());
-    EXPECT_FALSE(ledger.takeServerState());
-    EXPECT_FALSE(ledger.takeClickWaiting());
+    const auto next = ledger.takeHoldSnapshot();
+    EXPECT_FALSE(next.serverState);
+    EXPECT_FALSE(next.clickWaiting);
     typist.key(Kc::shift, false);
     hook.releaseHeldKeys();
 }
@@ -743,14 +742,14 @@ TEST_F(X11NestedHoldTest, WithinAHoldTheKeyboardIsReadBehindTheKeysHandedOn) {
     typist.key(Kc::shift, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ASSERT_TRUE(hook.holdKeys());
-    ledger.takeServerState();
+    ledger.takeHoldSnapshot();
     idle(0.1);
     hook.releaseHeldKeys();
     // A replacement that "a" starts, as the engine begins one: while it answers the key.
     std::optional<ServerKeyboardState> state;
     handler.swallow = [&](const platform::KeyEvent&) {
         EXPECT_TRUE(hook.holdKeys());
-        state = ledger.takeServerState();
+        state = ledger.takeHoldSnapshot().serverState;
         return false;
     };
     typist.key(Kc::a, true);

@@ -60,30 +60,11 @@ class ClipboardOwner::State {
     std::thread thread_;
 };
 
-class ClipboardRequestor::State {
-  public:
-    explicit State(const std::string& display);
-    ~State();
-    std::optional<Answer> request(const std::string& target, std::chrono::milliseconds timeout);
-
-  private:
-    Display* display_ = nullptr;
-    Window window_ = None;
-};
-
 ClipboardOwner::ClipboardOwner(const std::string& display, Targets targets, std::size_t incrChunk)
     : state_(std::make_unique<State>(display, std::move(targets), incrChunk)) {}
 ClipboardOwner::~ClipboardOwner() = default;
 bool ClipboardOwner::owns() const {
     return state_->owns();
-}
-
-ClipboardRequestor::ClipboardRequestor(const std::string& display)
-    : state_(std::make_unique<State>(display)) {}
-ClipboardRequestor::~ClipboardRequestor() = default;
-std::optional<Answer> ClipboardRequestor::request(const std::string& target,
-                                                  std::chrono::milliseconds timeout) {
-    return state_->request(target, timeout);
 }
 
 ClipboardOwner::State::State(const std::string& display, Targets targets, std::size_t incrChunk)
@@ -180,58 +161,6 @@ void ClipboardOwner::State::continueTransfer(const XPropertyEvent& event) {
         XFlush(display_);
         return;
     }
-}
-
-ClipboardRequestor::State::State(const std::string& display)
-    : display_(XOpenDisplay(display.c_str())) {
-    if (display_ != nullptr) {
-        window_ = makeWindow(display_);
-    }
-}
-
-ClipboardRequestor::State::~State() {
-    if (display_ != nullptr) {
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
-}
-
-std::optional<Answer> ClipboardRequestor::State::request(const std::string& target,
-                                                         std::chrono::milliseconds timeout) {
-    const Atom property = XInternAtom(display_, "PEER_DATA", False);
-    XConvertSelection(display_, XInternAtom(display_, "CLIPBOARD", False),
-                      XInternAtom(display_, target.c_str(), False), property, window_, CurrentTime);
-    XFlush(display_);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    XEvent event;
-    while (!XCheckTypedWindowEvent(display_, window_, SelectionNotify, &event)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return std::nullopt;
-        }
-        waitReadable(display_, 20);
-    }
-    if (event.xselection.property == None) {
-        return std::nullopt;
-    }
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display_, window_, property, 0, 1 << 24, True, AnyPropertyType, &type,
-                       &format, &count, &after, &data);
-    Answer answer;
-    answer.type = atomName(display_, type);
-    if (format == 8) {
-        answer.data.assign(reinterpret_cast<char*>(data), count);
-    } else if (format == 32 && type == XA_ATOM) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            answer.atoms.push_back(atomName(display_, atoms[i]));
-        }
-    }
-    XFree(data);
-    return answer;
 }
 
 } // namespace qz::testing

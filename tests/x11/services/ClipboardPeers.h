@@ -1,13 +1,11 @@
 #pragma once
 
-// Other clients of the CLIPBOARD selection, written against the bare protocol so the
-// clipboard under test meets an independent implementation: an owner serving from a
-// thread of its own (optionally in INCR chunks), and a requestor.
+// Another client owning the CLIPBOARD selection, written against the bare protocol so the
+// transfer under test meets an independent implementation: it serves from a thread of its
+// own, optionally in INCR chunks.
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,29 +26,6 @@ class ClipboardOwner {
 
   private:
     class State; // keeps Xlib's macros away from the test's headers
-    std::unique_ptr<State> state_;
-};
-
-struct Answer {
-    std::string type;
-    std::string data;               // format 8
-    std::vector<std::string> atoms; // type ATOM (TARGETS)
-};
-
-class ClipboardRequestor {
-  public:
-    explicit ClipboardRequestor(const std::string& display);
-    ~ClipboardRequestor();
-    ClipboardRequestor(const ClipboardRequestor&) = delete;
-    ClipboardRequestor& operator=(const ClipboardRequestor&) = delete;
-
-    // None when the owner refuses or does not answer in time.
-    std::optional<Answer>
-    request(const std::string& target,
-            std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
-
-  private:
-    class State;
     std::unique_ptr<State> state_;
 };
 

@@ -37,7 +37,7 @@ TEST(X11WorkspaceTest, ReportsTheActiveApplicationAndEachActivation) {
     X11Workspace workspace(queue, session.display());
     ASSERT_TRUE(workspace.isConnected());
     int activations = 0;
-    workspace.setActivationObserver([&] { ++activations; });
+    const auto counting = workspace.observeActivation([&] { ++activations; });
 
     std::vector<Program> programs = {
         // GTK: the client leader carries the program name, the window the dialog's title.

@@ -23,7 +23,7 @@ endfunction()
 
 qz_x11_services_test(X11WorkspaceTest PROPERTIES LABELS x11)
 qz_x11_services_test(ForeignGrabDetectorTest PROPERTIES LABELS x11)
-qz_x11_services_test(X11ClipboardTest PROPERTIES LABELS x11)
+qz_x11_services_test(X11SelectionTransferTest PROPERTIES LABELS x11)
 qz_x11_services_test(X11SelectionTest PROPERTIES LABELS x11)
 qz_x11_services_test(AtSpiAccessibilityTest PROPERTIES LABELS x11)
 qz_x11_services_test(AtSpiWarningsTest)

@@ -1,13 +1,12 @@
-#include "layouts/TextReplacer.h"
+#include "replacement/TextReplacer.h"
 
-#include "layouts/Utf8Scalars.h"
 #include "log/Log.h"
 #include "text/UnicodeText.h"
 
 #include <optional>
 #include <utility>
 
-namespace qz::layouts {
+namespace qz::replacement {
 namespace {
 
 // Ends a typing job (releasing whatever it pressed) on every way out.
@@ -33,10 +32,6 @@ bool typesSelection(const std::string& applicationId) {
 
 TextReplacer::TextReplacer(TextReplacerServices services) : s_(services) {}
 
-void TextReplacer::warmUp() {
-    // Events are made per job; nothing to prepare ahead.
-}
-
 void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
                            Completion completion) {
     replace(deleteCount, std::move(text),
@@ -46,13 +41,6 @@ void TextReplacer::replace(int deleteCount, std::string text, bool thenReturn,
 
 void TextReplacer::replace(int deleteCount, std::string text, std::optional<TrailingKey> then,
                            Completion completion, Completion cancelled) {
-    // An own field is edited directly, without key events, so its Return arrives as a
-    // line break at the end of the inserted text.
-    const std::string trailingText = !then ? "" : then->keyCode == KEY_TAB ? "\t" : "\n";
-    if (replaceInOwnField(deleteCount, text + trailingText)) {
-        complete(std::move(completion));
-        return;
-    }
     {
         const std::lock_guard lock(typedAheadMutex_);
         typedAhead_ = {};
@@ -149,22 +137,6 @@ TextReplacer::TypedAhead TextReplacer::takeTypedAhead() {
     return std::exchange(typedAhead_, {});
 }
 
-bool TextReplacer::replaceInOwnField(int deleteCount, const std::string& text) {
-    if (s_.ownField == nullptr) {
-        return false;
-    }
-    bool replaced = false;
-    const auto edit = [&] {
-        replaced = s_.ownField->replaceBeforeCaret(deleteCount < 1 ? 0 : deleteCount, text);
-    };
-    if (s_.mainQueue.isMainThread()) {
-        edit();
-    } else {
-        s_.mainQueue.runSync(edit);
-    }
-    return replaced;
-}
-
 void TextReplacer::readSelectedText(SelectionHandler done) {
     s_.synthQueue.async([this, done = std::move(done)]() mutable {
         auto selection = readSelection();
@@ -175,7 +147,7 @@ void TextReplacer::readSelectedText(SelectionHandler done) {
 }
 
 std::optional<platform::SelectionRead> TextReplacer::readSelection() {
-    auto primary = s_.clipboard.focusedSelection();
+    auto primary = s_.selection.focusedSelection();
     if (primary && (primary->empty() || text::graphemeCount(*primary) > maxSelectionCharacters)) {
         primary.reset();
     }
@@ -230,4 +202,4 @@ void TextReplacer::complete(Completion completion) {
     }
 }
 
-} // namespace qz::layouts
+} // namespace qz::replacement

@@ -1,8 +1,7 @@
-#include "layouts/TextReplacer.h"
+#include "replacement/TextReplacer.h"
 
 #include "fakes/FakeAccessibility.h"
-#include "fakes/FakeClipboard.h"
-#include "fakes/FakeOwnTextField.h"
+#include "fakes/FakeSelectionSource.h"
 #include "fakes/FakeSyntheticKeyboard.h"
 #include "fakes/FakeTextField.h"
 #include "fakes/RecordingLog.h"
@@ -11,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace qz::layouts {
+namespace qz::replacement {
 namespace {
 
 using fakes::PostedEvent;
@@ -70,9 +69,8 @@ class JobWatchingMainQueue : public platform::MainQueue {
 class TextReplacerTest : public ::testing::Test {
   protected:
     TextReplacerTest() {
-        keyboard.attachClipboard(clipboard);
         keyboard.attachClock(time.clock);
-        clipboard.field = &field;
+        selection.field = &field;
     }
 
     // Asks for the selection and lets the typing queue and the main queue run.
@@ -96,13 +94,12 @@ class TextReplacerTest : public ::testing::Test {
     fakes::ScopedRecordingLog log;
     fakes::VirtualTime time;
     fakes::FakeTextField field;
-    fakes::FakeClipboard clipboard;
+    fakes::FakeSelectionSource selection;
     fakes::FakeSyntheticKeyboard keyboard{field};
     fakes::FakeAccessibility accessibility{field};
-    fakes::FakeOwnTextField ownField{field};
-    SecureInputPolicy policy{accessibility};
-    TextReplacer replacer{{keyboard, time.synthQueue, time.mainQueue, time.clock, policy,
-                           accessibility, clipboard, nullptr}};
+    privacy::SecureInputPolicy policy{accessibility};
+    TextReplacer replacer{
+        {keyboard, time.synthQueue, time.mainQueue, time.clock, policy, accessibility, selection}};
     int completions = 0;
 };
 
@@ -132,8 +129,8 @@ TEST_F(TextReplacerTest, ErasesTheWordAndTypesItsReplacementInOneBatch) {
 // The completion lets the held keys go: the job's keys, sent when it ends, must be out first.
 TEST_F(TextReplacerTest, CompletionsArePostedOnlyOnceTheJobHasEnded) {
     JobWatchingMainQueue watching{time.mainQueue, keyboard};
-    TextReplacer watched{{keyboard, time.synthQueue, watching, time.clock, policy, accessibility,
-                          clipboard, nullptr}};
+    TextReplacer watched{
+        {keyboard, time.synthQueue, watching, time.clock, policy, accessibility, selection}};
     field.setText("ghbdtn");
     watched.replace(6, "привет", false, counting());
     time.settle();
@@ -251,30 +248,6 @@ TEST_F(TextReplacerTest, RefusedJobsTypeNothingButComplete) {
     }
 }
 
-TEST_F(TextReplacerTest, OwnFieldIsEditedDirectly) {
-    TextReplacer own{{keyboard, time.synthQueue, time.mainQueue, time.clock, policy, accessibility,
-                      clipboard, &ownField}};
-    field.setText("ghbdtn");
-    own.replace(6, "привет", true, counting());
-    EXPECT_EQ(field.text(), "привет\n"); // the Return arrives as a line break
-    EXPECT_EQ(time.synthQueue.pending(), 0u);
-    EXPECT_EQ(completions, 0);
-    time.settle();
-    EXPECT_EQ(completions, 1);
-    EXPECT_THAT(keyboard.events, IsEmpty());
-
-    EXPECT_TRUE(own.replaceInOwnField(-3, "x"));
-    EXPECT_EQ(ownField.calls.back(), (fakes::FakeOwnTextField::Call{0, "x"}));
-
-    ownField.accepts = false;
-    field.setText("ghbdtn");
-    own.replace(6, "привет", false, counting());
-    time.settle();
-    EXPECT_EQ(field.text(), "привет"); // typed instead
-    EXPECT_EQ(keyboard.events, backspaces(6) + typed("привет"));
-    EXPECT_EQ(completions, 2);
-}
-
 TEST_F(TextReplacerTest, SelectionFromAccessibilityKeepsWriteBackExceptInSomeApps) {
     field.setText("hello руддщ");
     field.selectLast(5);
@@ -298,7 +271,6 @@ TEST_F(TextReplacerTest, SelectionFromAccessibilityKeepsWriteBackExceptInSomeApp
 // (a synthetic Control+C interrupts the program running in a terminal).
 TEST_F(TextReplacerTest, SelectionSourcesWithoutAnyKeyPress) {
     field.setText("hello руддщ");
-    clipboard.setPlainText("saved");
     struct Case {
         const char* name;
         std::size_t selected; // characters selected at the end of the field
@@ -320,7 +292,7 @@ TEST_F(TextReplacerTest, SelectionSourcesWithoutAnyKeyPress) {
         if (c.selected > 0) {
             field.selectLast(c.selected);
         }
-        clipboard.focusedSelectionReadable = c.focusedSelection;
+        selection.readable = c.focusedSelection;
         accessibility.selectionReadable = c.accessibility;
         const auto read = readSelection();
         ASSERT_EQ(read.has_value(), c.text.has_value()) << c.name;
@@ -331,9 +303,6 @@ TEST_F(TextReplacerTest, SelectionSourcesWithoutAnyKeyPress) {
         }
     }
     EXPECT_THAT(keyboard.events, IsEmpty());
-    EXPECT_EQ(clipboard.plainText(), "saved");
-    EXPECT_EQ(clipboard.writeCalls, 0);
-    EXPECT_EQ(clipboard.clearCalls, 0);
 }
 
 TEST_F(TextReplacerTest, FocusedSelectionLimit) {
@@ -394,4 +363,4 @@ TEST_F(TextReplacerTest, ReplaceSelectionTypesOverItOtherwise) {
 }
 
 } // namespace
-} // namespace qz::layouts
+} // namespace qz::replacement

@@ -1,6 +1,6 @@
-#include "layouts/SecureInputPolicy.h"
+#include "privacy/SecureInputPolicy.h"
 
-namespace qz::layouts {
+namespace qz::privacy {
 
 SecureInputPolicy::SecureInputPolicy(platform::Accessibility& accessibility)
     : accessibility_(accessibility) {}
@@ -29,4 +29,4 @@ bool SecureInputPolicy::isKeyboardCapturedElsewhere() {
     return accessibility_.isSecureInputEnabled();
 }
 
-} // namespace qz::layouts
+} // namespace qz::privacy

@@ -1,10 +1,10 @@
-#include "layouts/SecureInputPolicy.h"
+#include "privacy/SecureInputPolicy.h"
 
 #include "fakes/FakeAccessibility.h"
 
 #include <gtest/gtest.h>
 
-namespace qz::layouts {
+namespace qz::privacy {
 namespace {
 
 using platform::FocusedElement;
@@ -39,4 +39,4 @@ TEST(SecureInputPolicy, PasswordFieldsAndBlindSecureEntryBlockWriting) {
 }
 
 } // namespace
-} // namespace qz::layouts
+} // namespace qz::privacy

@@ -2,7 +2,7 @@
 
 #include "platform/Accessibility.h"
 
-namespace qz::layouts {
+namespace qz::privacy {
 
 // Never type into a password field, nor while secure keyboard entry is on
 // unless the focused control can be inspected. Callable from any thread.
@@ -19,4 +19,4 @@ class SecureInputPolicy {
     platform::Accessibility& accessibility_;
 };
 
-} // namespace qz::layouts
+} // namespace qz::privacy

@@ -5,14 +5,13 @@
 // queue, as one batch without pauses (a pause is where the user's next key lands
 // in the middle of it); reads and replaces the selection.
 
-#include "layouts/SecureInputPolicy.h"
 #include "platform/Accessibility.h"
-#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/MainQueue.h"
-#include "platform/OwnTextField.h"
+#include "platform/SelectionSource.h"
 #include "platform/SerialQueue.h"
 #include "platform/SyntheticKeyboard.h"
+#include "privacy/SecureInputPolicy.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,17 +20,16 @@
 #include <optional>
 #include <string>
 
-namespace qz::layouts {
+namespace qz::replacement {
 
 struct TextReplacerServices {
     platform::SyntheticKeyboard& keyboard;
     platform::SerialQueue& synthQueue; // "forge.qz.reraduvu.synth"
     platform::MainQueue& mainQueue;
     platform::Clock& clock;
-    SecureInputPolicy& policy;
+    privacy::SecureInputPolicy& policy;
     platform::Accessibility& accessibility;
-    platform::Clipboard& clipboard;
-    platform::OwnTextField* ownField = nullptr; // none outside the desktop program
+    platform::SelectionSource& selection;
 };
 
 // A key pressed after the new text: the Return or Tab that ended the word, with the
@@ -56,7 +54,6 @@ class TextReplacer {
 
     explicit TextReplacer(TextReplacerServices services);
 
-    void warmUp();
     // Returns at once; the completion runs exactly once, on the main queue. When nothing
     // was typed (cancelled, refused, the keyboard taken) `cancelled` runs first, there too.
     void replace(int deleteCount, std::string text, std::optional<TrailingKey> then,
@@ -65,7 +62,6 @@ class TextReplacer {
     // A replacement that has not started typing yet types nothing (the caret moved: a click,
     // another window); one already typing is finished. Main thread.
     void cancelPending();
-    bool replaceInOwnField(int deleteCount, const std::string& text);
     // Text the user typed while a replacement waits to start (main thread). It is erased
     // and typed again after the replacement, so nothing lands in the middle of it.
     // False when no replacement is waiting: the text then went wherever the caret was.
@@ -102,4 +98,4 @@ class TextReplacer {
     std::atomic<std::uint64_t> cancelGeneration_{0};
 };
 
-} // namespace qz::layouts
+} // namespace qz::replacement
