@@ -176,7 +176,8 @@ void typeRun(qz::testing::Typist& typist, qz::testing::X11TestWindow& window,
 void usage() {
     std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest] [--without-program] [--words N] "
                          "[--speeds 20,30,50] [--repeat N]\n"
-                         "       qz-bench-endtoend --soak [--words N] [--keep-log FILE]\n");
+                         "       qz-bench-endtoend --soak [--without-program] [--words N] "
+                         "[--keep-log FILE]\n");
 }
 
 } // namespace
@@ -221,6 +222,7 @@ int main(int argc, char** argv) {
         if (wordsGiven) {
             soakOptions.words = wordCount;
         }
+        soakOptions.withProgram = withProgram;
         return qz::bench::runSoak(soakOptions);
     }
     const auto chunks = mixedText(wordCount);

@@ -1,7 +1,7 @@
 // A long day of typing: the simulated user types mixed Russian and English
 // text from the development corpus at a steady rate with Space rollover, on
 // the nested bed's non-XTEST keyboard, with the program running, into a GTK
-// and a Qt text window by turns (a click on the other window every third
+// and a Qt text window by turns (a click on the other window every second
 // line), and now and then does what people do while typing. Each line ends
 // with Return; the window's text is then read back, scored and emptied.
 //
@@ -59,6 +59,9 @@ struct ProcessFigures {
 
 ProcessFigures readFigures(pid_t pid) {
     ProcessFigures f;
+    if (pid <= 0) {
+        return f; // typed without the program
+    }
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
         std::istringstream in(line);
@@ -227,7 +230,7 @@ void SoakRun::line(const SoakLine& line, SoakEditor& editor, Totals& totals) {
         pumpFor(300ms);
         // Past the repeat delay, then long enough for every character and more.
         typist_.key("BackSpace", true);
-        pumpFor(std::chrono::milliseconds(900 + 60 * (keys.size() + 10)));
+        pumpFor(std::chrono::milliseconds(800 + 50 * (keys.size() + 8)));
         typist_.key("BackSpace", false);
         ++totals.heldBackspaces;
         settle(editor, 300, 3000);
@@ -250,15 +253,17 @@ void SoakRun::line(const SoakLine& line, SoakEditor& editor, Totals& totals) {
                     typist_.key(key, down);
                     pumpFor(40ms);
                 }
-                expected[i] = {.kind = Expected::Kind::mixed, .split = 2, .group = group};
+                expected[i] = {
+                    .kind = Expected::Kind::mixed, .split = 2, .group = group, .undone = {}};
                 ++totals.hotkeys;
                 segment = w.keys.substr(2) + " ";
             } else {
                 typist_.key(std::string(1, w.keys[1]), true);
-                pumpFor(1200ms);
+                pumpFor(1000ms);
                 typist_.key(std::string(1, w.keys[1]), false);
                 pumpFor(60ms);
-                expected[i] = {.kind = Expected::Kind::repeated, .split = 1};
+                expected[i] = {
+                    .kind = Expected::Kind::repeated, .split = 1, .group = 0, .undone = {}};
                 ++totals.heldLetters;
                 segment = w.keys.substr(2) + " ";
             }
@@ -287,7 +292,7 @@ void SoakRun::line(const SoakLine& line, SoakEditor& editor, Totals& totals) {
     typist_.key("Return", true);
     pumpFor(40ms);
     typist_.key("Return", false);
-    settle(editor, 500, 4000);
+    settle(editor, 300, 4000);
     score(line, expected, editor, totals);
     editor.clear();
     const auto deadline = Clock::now() + 3s;
@@ -329,6 +334,9 @@ void SoakRun::score(const SoakLine& line, const std::vector<Expected>& expected,
     for (const auto& w : gotWords) {
         gotKeys += w;
     }
+    // Each word is followed by its Space.
+    wantKeys += std::string(line.words.size(), ' ');
+    gotKeys += std::string(static_cast<std::size_t>(std::count(got.begin(), got.end(), ' ')), ' ');
     totals.lostKeys += keysMissing(keysOf(wantKeys), keysOf(gotKeys));
     totals.extraKeys += keysMissing(keysOf(gotKeys), keysOf(wantKeys));
     if (ok < line.words.size() && totals.samples.size() < 40) {
@@ -394,7 +402,7 @@ int runSoak(const SoakOptions& options) {
                      session.ok() ? "no layout hotkey" : session.error().c_str());
         return 2;
     }
-    SoakEditor gtk(session.x(), "GTK", {"python3", QZ_BENCH_GTK_EDITOR},
+    SoakEditor gtk(session.x(), "GTK", {"/usr/bin/python3", QZ_BENCH_GTK_EDITOR},
                    {"GTK_IM_MODULE=gtk-im-context-simple"}, 20, 60, 600, 360);
     SoakEditor qt(session.x(), "Qt", {QZ_BENCH_QT_EDITOR}, {}, 660, 60, 600, 360);
     const std::vector<SoakEditor*> editors = {&gtk, &qt};
@@ -408,7 +416,7 @@ int runSoak(const SoakOptions& options) {
         std::fprintf(stderr, "bed: the editor windows are not managed\n");
         return 2;
     }
-    if (!session.startProgram()) {
+    if (options.withProgram && !session.startProgram()) {
         std::fprintf(stderr, "the program did not start:\n%s\n", session.log().c_str());
         return 2;
     }
@@ -453,12 +461,13 @@ int runSoak(const SoakOptions& options) {
             afterWarmUp = readFigures(pid);
             printFigures(("after " + std::to_string(totals.words) + " words").c_str(), afterWarmUp);
         }
-        if ((n + 1) % 50 == 0) {
+        if ((n + 1) % 20 == 0) {
             const auto f = readFigures(pid);
             std::printf("  %zu words, %.0f s: %zu garbled, %zu keys lost; resident %.1f MB, "
-                        "%ld fds, %ld threads\n",
+                        "%ld fds, %ld threads; conversions median %.1f ms, p95 %.1f ms\n",
                         totals.words, std::chrono::duration<double>(Clock::now() - began).count(),
-                        totals.garbled, totals.lostKeys, f.rssMb, f.fds, f.threads);
+                        totals.garbled, totals.lostKeys, f.rssMb, f.fds, f.threads,
+                        percentile(totals.latencyMs, 0.5), percentile(totals.latencyMs, 0.95));
             std::fflush(stdout);
         }
     }

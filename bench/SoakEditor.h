@@ -42,9 +42,9 @@ class SoakEditor {
     void clear();
     // Reads where the window manager put the window (found by its _NET_WM_PID).
     bool locate(const std::string& display);
-    // A point in the window's text area below the first lines: a click there
-    // puts the caret at the end of a short text.
-    int clickX() const { return left_ + width_ / 2; }
+    // A point in the window's text area right of and below a short text: a
+    // click there puts the caret at its end (the nearest place on the last line).
+    int clickX() const { return left_ + width_ - 40; }
     int clickY() const { return top_ + height_ - 40; }
 
   private:

@@ -33,7 +33,7 @@ const std::string& onGroup(const Word& w, int group) {
 std::vector<SoakLine> planSoak(const std::vector<std::vector<Word>>& chunks) {
     std::vector<SoakLine> lines(1);
     for (const auto& chunk : chunks) {
-        if (lines.back().words.size() >= 12) {
+        if (lines.back().words.size() >= 24) {
             lines.emplace_back();
         }
         for (std::size_t i = 0; i < chunk.size(); ++i) {
@@ -46,7 +46,7 @@ std::vector<SoakLine> planSoak(const std::vector<std::vector<Word>>& chunks) {
                                         Disturbance::click};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         auto& line = lines[n];
-        line.switchWindow = n > 0 && n % 3 == 0;
+        line.switchWindow = n > 0 && n % 2 == 0;
         const Disturbance d = turns[n % std::size(turns)];
         const std::size_t middle = line.words.size() / 2;
         if (d == Disturbance::layoutHotkey || d == Disturbance::heldLetter) {
@@ -60,7 +60,8 @@ std::vector<SoakLine> planSoak(const std::vector<std::vector<Word>>& chunks) {
             }
         } else if (line.words.size() >= 2) {
             line.disturbance = d;
-            line.at = middle;
+            // A few words are enough to erase with a held Backspace.
+            line.at = d == Disturbance::heldBackspace ? std::min<std::size_t>(middle, 3) : middle;
         }
     }
     return lines;

@@ -28,7 +28,7 @@ struct SoakLine {
     bool switchWindow = false; // the line goes to the other window (a click on it)
 };
 
-// Lines of about a dozen words; every third line moves to the other window;
+// Lines of about two dozen words; every second line moves to the other window;
 // the disturbances take turns line by line.
 std::vector<SoakLine> planSoak(const std::vector<std::vector<Word>>& chunks);
 
