@@ -19,15 +19,20 @@
 //   hook does not see the repeats);
 // - Backspace held until the line is empty, then the whole line typed again:
 //   the line as for plain words;
-// - a click into the text after a word (the caret stays at the end): the
-//   words as for plain words; a click that lands during a replacement may
-//   leave that word as typed, which the plain rule takes.
+// - a click into the text 150 ms after a word's Space (right of the text, so
+//   the caret stays at its end): the words as for plain words; a click that
+//   lands before a replacement starts cancels it and leaves that word as
+//   typed, which the plain rule takes.
 // A word that matches no rule is garbled. Keys are counted by key position
-// (whichever layout typed them); a lost key is one that is in the words
-// scored but not in the window. The program's resident memory, open file
-// descriptors and threads are read after start-up, after a warm-up of the
-// first lines (caches, the first HUD) and at the end; the done criteria
-// compare the end with the warm-up.
+// (whichever layout typed them), Spaces included; a lost key is one that is
+// in the words scored but not in the window. Latency: from a Space press to
+// the first text the window reports with that word converted to as meant.
+// The program's resident memory, open file descriptors and threads are read
+// after start-up, after a warm-up of the first lines (caches, the first HUD)
+// and at the end; the done criteria compare the end with the warm-up.
+// --without-program types the same with nothing converting: every word must
+// come out as typed, which shows the bed itself garbles and loses nothing.
+// Exits 1 when a criterion fails, 2 when the bed fails.
 
 #include "SoakBench.h"
 
