@@ -215,9 +215,6 @@ int runSoak(const SoakOptions& options) {
     std::this_thread::sleep_for(2s);
     const ProcessFigures atEnd = readFigures(pid);
     printFigures("at the end", atEnd);
-    for (const auto& s : totals.samples) {
-        std::printf("    %s\n", s.c_str());
-    }
     std::printf("%zu words in %.0f s: %zu garbled, %zu left on the wrong layout, %zu keys lost, "
                 "%zu extra\n",
                 totals.words, std::chrono::duration<double>(Clock::now() - began).count(),

@@ -150,13 +150,14 @@ void SoakRun::score(const SoakLine& line, const std::vector<Expected>& expected,
     gotKeys += std::string(static_cast<std::size_t>(std::count(got.begin(), got.end(), ' ')), ' ');
     totals.lostKeys += keysMissing(keysOf(wantKeys), keysOf(gotKeys));
     totals.extraKeys += keysMissing(keysOf(gotKeys), keysOf(wantKeys));
-    if (ok < line.words.size() && totals.samples.size() < 40) {
+    // Shown as they come, so a long run can be read while it goes on.
+    if (ok < line.words.size() && ++totals.garbledLines <= 40) {
         static const char* names[] = {"none",        "Esc undo",       "layout hotkey",
                                       "held letter", "held Backspace", "click"};
-        totals.samples.push_back(std::string(editor.name()) + ", " +
-                                 names[static_cast<int>(line.disturbance)] + " at word " +
-                                 std::to_string(line.at) + ": meant «" + meant + "» keys «" + keys +
-                                 "» got «" + got + "»");
+        std::printf("    %s, %s at word %zu: meant «%s» keys «%s» got «%s»\n",
+                    editor.name().c_str(), names[static_cast<int>(line.disturbance)], line.at,
+                    meant.c_str(), keys.c_str(), got.c_str());
+        std::fflush(stdout);
     }
     // Space press -> converted word shown, for words that changed to as meant.
     for (std::size_t i = 0; i < spaces_.size() && i < line.words.size(); ++i) {

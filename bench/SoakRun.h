@@ -31,7 +31,7 @@ struct Totals {
     std::size_t switches = 0;
     std::size_t bedFaults = 0;
     std::vector<double> latencyMs;
-    std::vector<std::string> samples;
+    std::size_t garbledLines = 0;
 };
 
 class SoakRun {
