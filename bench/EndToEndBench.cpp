@@ -14,6 +14,8 @@
 // Exits 1 when any word is garbled, 2 when the bed cannot be set up.
 
 #include "BenchCorpus.h"
+#include "MixedText.h"
+#include "SoakBench.h"
 #include "integration/DesktopSession.h"
 #include "x11/input/X11TestKit.h"
 
@@ -35,128 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using qz::testing::TimedKey;
-
-// One word as the user means it, the keys that type it, and what those keys
-// give on the other layout.
-struct Word {
-    std::string meant;
-    std::string keys;
-    std::string twin;
-};
-
-bool cyrillicLetters(const std::string& s) {
-    // Cyrillic letters are two-byte UTF-8 sequences starting with 0xD0 or 0xD1.
-    if (s.empty() || s.size() % 2 != 0) {
-        return false;
-    }
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        if (lead != 0xD0 && lead != 0xD1) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool latinLetters(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
-}
-
-// Chunks of 1-3 words taken in turn from Russian and English lines, the words
-// of each chunk in the line's own script.
-std::vector<std::vector<Word>> mixedText(std::size_t wordCount) {
-    const auto ru = qz::bench::loadCorpus("ru");
-    const auto en = qz::bench::loadCorpus("en");
-    if (!ru || !en) {
-        return {};
-    }
-    const auto ruRight = lines(ru->correct);
-    const auto ruWrong = lines(ru->wrong);
-    const auto enRight = lines(en->correct);
-    const auto enWrong = lines(en->wrong);
-    std::vector<std::vector<Word>> chunks;
-    std::size_t words = 0;
-    for (std::size_t i = 0; words < wordCount && i < ruRight.size() && i < enRight.size(); ++i) {
-        for (const bool russian : {true, false}) {
-            const auto meant = qz::bench::tokens(russian ? ruRight[i] : enRight[i]);
-            const auto wrong = qz::bench::tokens(russian ? ruWrong[i] : enWrong[i]);
-            const std::size_t want = 1 + (i + (russian ? 0 : 1)) % 3;
-            std::vector<Word> chunk;
-            for (std::size_t t = 0; t < meant.size() && t < wrong.size() && chunk.size() < want;
-                 ++t) {
-                if (russian ? cyrillicLetters(meant[t]) : latinLetters(meant[t])) {
-                    chunk.push_back({meant[t], russian ? wrong[t] : meant[t], wrong[t]});
-                }
-            }
-            words += chunk.size();
-            if (!chunk.empty()) {
-                chunks.push_back(std::move(chunk));
-            }
-        }
-    }
-    return chunks;
-}
-
-std::vector<std::string> splitWords(const std::string& text) {
-    std::vector<std::string> out;
-    std::string word;
-    for (const char c : text) {
-        if (c == ' ' || c == '\n') {
-            out.push_back(word);
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    out.push_back(word);
-    return out;
-}
-
-// The key (lower-case US character) behind each character, so lost and
-// duplicated keys are counted whichever layout typed them.
-std::multiset<std::string> keysOf(const std::string& text) {
-    static const std::map<std::string, char> cyrillic = [] {
-        const char* ru = "йцукенгшщзхъфывапролджэячсмитьбюёЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
-        const char* us = "qwertyuiop[]asdfghjkl;'zxcvbnm,.`qwertyuiop[]asdfghjkl;'zxcvbnm,.`";
-        std::map<std::string, char> m;
-        for (std::size_t i = 0, j = 0; ru[i] != '\0'; i += 2, ++j) {
-            m[std::string(ru + i, 2)] = us[j];
-        }
-        return m;
-    }();
-    std::multiset<std::string> keys;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        const std::string ch = text.substr(i, n);
-        const auto it = cyrillic.find(ch);
-        if (it != cyrillic.end()) {
-            keys.insert(std::string(1, it->second));
-        } else if (n == 1) {
-            // Shift's level of a punctuation key is the same key.
-            static const std::string shifted = "{}:\"<>?~";
-            static const std::string plain = "[];',./`";
-            const auto at = shifted.find(static_cast<char>(lead));
-            keys.insert(std::string(
-                1, at != std::string::npos ? plain[at] : static_cast<char>(std::tolower(lead))));
-        } else {
-            keys.insert(ch);
-        }
-        i += n;
-    }
-    return keys;
-}
+using namespace qz::bench;
 
 // Words of `meant` matched in order by `got`, each either as meant or left as
 // typed on the wrong layout (longest common subsequence).
@@ -292,17 +173,11 @@ void typeRun(qz::testing::Typist& typist, qz::testing::X11TestWindow& window,
     }
 }
 
-double percentile(std::vector<double> v, double q) {
-    if (v.empty()) {
-        return 0.0;
-    }
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
-}
-
 void usage() {
     std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest] [--without-program] [--words N] "
-                         "[--speeds 20,30,50] [--repeat N]\n");
+                         "[--speeds 20,30,50] [--repeat N]\n"
+                         "       qz-bench-endtoend --soak [--without-program] [--words N] "
+                         "[--keep-log FILE]\n");
 }
 
 } // namespace
@@ -314,6 +189,9 @@ int main(int argc, char** argv) {
     std::vector<double> speeds = {20, 30, 50};
     // Each speed typed this many times in one session; the latencies are also pooled.
     int repeat = 1;
+    bool soak = false;
+    qz::bench::SoakOptions soakOptions;
+    bool wordsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--xtest") {
@@ -322,6 +200,11 @@ int main(int argc, char** argv) {
             withProgram = false;
         } else if (arg == "--words" && i + 1 < argc) {
             wordCount = static_cast<std::size_t>(std::atoi(argv[++i]));
+            wordsGiven = true;
+        } else if (arg == "--soak") {
+            soak = true;
+        } else if (arg == "--keep-log" && i + 1 < argc) {
+            soakOptions.keepLog = argv[++i];
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--speeds" && i + 1 < argc) {
@@ -334,6 +217,13 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+    }
+    if (soak) {
+        if (wordsGiven) {
+            soakOptions.words = wordCount;
+        }
+        soakOptions.withProgram = withProgram;
+        return qz::bench::runSoak(soakOptions);
     }
     const auto chunks = mixedText(wordCount);
     if (chunks.empty()) {

@@ -31,6 +31,8 @@ class DesktopSession {
     // Ends the application after Return and returns what it printed.
     std::string finishApplication(bool pressReturn = true);
 
+    // Our program's process, -1 before startProgram().
+    pid_t programPid() const { return program_; }
     Typist& typist() { return *typist_; }
     XvfbSession& x() { return x_; }
     std::string log() const;
