@@ -80,6 +80,22 @@ std::optional<std::string> readExceptions(const std::string& path, std::string& 
     return std::nullopt;
 }
 
+// Reads the exceptions file into the set; false, with the reason on stderr, when it cannot.
+bool loadExceptions(const std::string& path, qz::detection::StringSet& out) {
+    std::string problem;
+    const auto contents = readExceptions(path, problem);
+    if (!contents) {
+        std::cerr << "qz-reraduvu-fix: " << problem << "\n";
+        return false;
+    }
+    if (!qz::text::isValidUtf8(*contents)) {
+        std::cerr << "qz-reraduvu-fix: файл исключений «" << path << "» не в кодировке UTF-8\n";
+        return false;
+    }
+    out = qz::cli::parseExceptionList(*contents);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,19 +126,8 @@ int main(int argc, char** argv) {
     }
 
     qz::detection::StringSet exceptions;
-    if (options.exceptionsFile) {
-        std::string problem;
-        const auto contents = readExceptions(*options.exceptionsFile, problem);
-        if (!contents) {
-            std::cerr << "qz-reraduvu-fix: " << problem << "\n";
-            return kUsageError;
-        }
-        if (!qz::text::isValidUtf8(*contents)) {
-            std::cerr << "qz-reraduvu-fix: файл исключений «" << *options.exceptionsFile
-                      << "» не в кодировке UTF-8\n";
-            return kUsageError;
-        }
-        exceptions = qz::cli::parseExceptionList(*contents);
+    if (options.exceptionsFile && !loadExceptions(*options.exceptionsFile, exceptions)) {
+        return kUsageError;
     }
 
     // Loading and fixing are timed apart for --stats.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <type_traits>
 
 namespace qz::settings {
@@ -83,12 +84,23 @@ bool fromJson(const json& value, std::int64_t& out) {
     return false;
 }
 
+// Files of earlier versions named the Alt combinations so; read here only, never written.
+std::optional<std::string> earlierHotkeyName(const std::string& raw) {
+    if (raw == "optionSpace") {
+        return "altSpace";
+    }
+    if (raw == "optionR") {
+        return "altR";
+    }
+    return std::nullopt;
+}
+
 bool fromJson(const json& value, SecondaryHotkey& out) {
     std::string raw;
     if (!fromJson(value, raw)) {
         return false;
     }
-    const auto hotkey = secondaryHotkeyFromRaw(raw);
+    const auto hotkey = secondaryHotkeyFromRaw(earlierHotkeyName(raw).value_or(raw));
     if (!hotkey) {
         return false;
     }

@@ -22,13 +22,6 @@ std::optional<SecondaryHotkey> secondaryHotkeyFromRaw(std::string_view raw) {
             return hotkey;
         }
     }
-    // Settings files written by earlier versions name the Alt combinations so.
-    if (raw == "optionSpace") {
-        return SecondaryHotkey::altSpace;
-    }
-    if (raw == "optionR") {
-        return SecondaryHotkey::altR;
-    }
     return std::nullopt;
 }
 

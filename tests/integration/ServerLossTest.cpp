@@ -104,7 +104,7 @@ TEST(ServerLoss, TheProgramSaysWhyItEndsAndFails) {
     const auto log = [&] { return fileText(home / "state/QZ Reraduvu/QZ-Reraduvu.log"); };
     bool running = false;
     for (int i = 0; i < 600 && !running; ++i) {
-        running = log().find("engine: EventTap запущен") != std::string::npos;
+        running = log().find("engine: перехват клавиатуры запущен") != std::string::npos;
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_TRUE(running) << log();

@@ -55,9 +55,6 @@ TEST(SecondaryHotkey, RawValuesAndTitles) {
         EXPECT_EQ(title(c.hotkey), c.title);
         EXPECT_EQ(secondaryHotkeyFromRaw(c.raw), c.hotkey);
     }
-    // What earlier versions stored still reads.
-    EXPECT_EQ(secondaryHotkeyFromRaw("optionSpace"), SecondaryHotkey::altSpace);
-    EXPECT_EQ(secondaryHotkeyFromRaw("optionR"), SecondaryHotkey::altR);
     for (const char* unknown : {"AltSpace", "altspace", "OptionSpace", ""}) {
         EXPECT_EQ(secondaryHotkeyFromRaw(unknown), std::nullopt) << unknown;
     }
