@@ -90,10 +90,14 @@ void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
 
 void KeyHold::onGrabbedButton(unsigned button, bool press, int x, int y) {
     if (state_ == State::idle) {
-        // As for a key: the press is made a click, so no button stays down.
-        port_.sendButton(button, true, x, y);
-        port_.sendButton(button, false, x, y);
-        port_.flush();
+        // As for a key: the press is made a click, so no button stays down. Its release,
+        // often sent with it, then has nothing left to do: made a click too it would make
+        // a double click, which selects the word or the space at the caret.
+        if (press) {
+            port_.sendButton(button, true, x, y);
+            port_.sendButton(button, false, x, y);
+            port_.flush();
+        }
         return;
     }
     const Held event{button, press, true, x, y};

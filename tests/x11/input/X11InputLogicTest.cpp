@@ -261,9 +261,11 @@ TEST_F(KeyHoldTest, AClickDuringTheReplacementIsMadeAfterItWhereItWasMade) {
     hold.onGrabbedButton(3, true, 1, 2);
     hold.abandon();
     EXPECT_EQ(sent, "b3+@1,2 b3- ");
-    // A click sent before the server took in the ungrab is made whole.
+    // A click sent before the server took in the ungrab is made whole, once: its release
+    // behind it adds nothing (a second click would be a double click).
     sent.clear();
     hold.onGrabbedButton(1, true, 8, 9);
+    hold.onGrabbedButton(1, false, 8, 9);
     EXPECT_EQ(sent, "b1+@8,9 b1-@8,9 ");
 }
 

@@ -736,6 +736,18 @@ TEST_F(X11NestedHoldTest, AFreshHoldReadsTheKeyboardForTheJobOnceItsGrabHasTaken
     hook.releaseHeldKeys();
 }
 
+TEST_F(X11NestedHoldTest, AClickTheGrabTookAsItEndedIsMadeOnce) {
+    ASSERT_TRUE(hook.holdKeys());
+    hook.releaseHeldKeys(); // nothing held: the grab ends after a quiet moment
+    idle(0.02);
+    // The click comes as that moment runs out: the grab takes it, and the hook reads it
+    // only once it has let go (its timer runs before the socket is read).
+    typist.click();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the loop does not run
+    idle(0.3);
+    EXPECT_EQ(handler.of(Seen::mouse, false).size(), 1u);
+}
+
 TEST_F(X11NestedHoldTest, WithinAHoldTheKeyboardIsReadBehindTheKeysHandedOn) {
     // Shift is down when a replacement begins; once it is done Shift is pressed again through
     // XTest, so the grab lasts however slow the machine, and the user's keys are handed on.
