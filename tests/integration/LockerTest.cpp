@@ -10,6 +10,7 @@
 #include "integration/DesktopSession.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -30,6 +31,11 @@ struct Locker {
 
 // xtrlock starts only for a user with a password: it gets one in a mount namespace of
 // its own, where a throw-away shadow file stands in for /etc/shadow.
+// xtrlock needs a private mount namespace; some machines refuse user namespaces.
+bool privateMountsAllowed() {
+    return std::system("unshare --map-root-user --mount true >/dev/null 2>&1") == 0;
+}
+
 std::vector<std::string> xtrlock(const std::string& shadow) {
     return {"unshare", "--map-root-user",
             "--mount", "sh",
@@ -115,6 +121,9 @@ TEST_P(Lockers, TakeNothingWhileLockedAndLeaveNoWordBehind) {
            "cY1WlGm6vQ8b3iJ8kY1o9fB2aE5r7gH0.:19000:0:99999:7:::\n";
     std::vector<std::string> argv = locker.argv;
     if (argv.front() == "xtrlock") {
+        if (!privateMountsAllowed()) {
+            GTEST_SKIP() << "this machine allows no private mount namespace for xtrlock";
+        }
         argv = xtrlock(shadow);
     }
     const Window watched = locker.noFocus ? focusNothing(display) : focusedWindow(display);
