@@ -33,8 +33,8 @@ class SecureInputPolicy;
 namespace qz::replacement {
 class TextReplacer;
 }
-namespace qz::platform::x11 {
-class X11Desktop;
+namespace qz::platform {
+class Desktop;
 }
 namespace qz::settings {
 class AppSettings;
@@ -88,7 +88,7 @@ class DesktopProgram {
     std::unique_ptr<ui::SwitchHudView> hudView_;
     ui::SwitchHudPresenter hud_;
     std::unique_ptr<settings::AppSettings> settings_;
-    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+    std::unique_ptr<platform::Desktop> desktop_;
     std::unique_ptr<layouts::DynamicKeymap> keymap_;
     std::unique_ptr<layouts::LayoutManager> layout_;
     std::unique_ptr<privacy::SecureInputPolicy> policy_;

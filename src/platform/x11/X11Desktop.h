@@ -1,18 +1,8 @@
 #pragma once
 
-// Every platform service of an X11 session, built together: the composition
-// root asks for this one object and sees only the platform interfaces.
-
-#include "platform/Accessibility.h"
 #include "platform/Clock.h"
-#include "platform/InputHook.h"
-#include "platform/InputSources.h"
-#include "platform/KeyTranslator.h"
+#include "platform/Desktop.h"
 #include "platform/MainQueue.h"
-#include "platform/SelectionSource.h"
-#include "platform/Sound.h"
-#include "platform/SyntheticKeyboard.h"
-#include "platform/Workspace.h"
 
 #include <filesystem>
 #include <memory>
@@ -21,19 +11,8 @@
 
 namespace qz::platform::x11 {
 
-class X11Desktop {
-  public:
-    virtual ~X11Desktop() = default;
-
-    virtual InputHook& inputHook() = 0;
-    virtual SyntheticKeyboard& keyboard() = 0;
-    virtual InputSources& inputSources() = 0;
-    virtual KeyTranslator& keyTranslator() = 0;
-    virtual Accessibility& accessibility() = 0;
-    virtual SelectionSource& selection() = 0;
-    virtual Workspace& workspace() = 0;
-    virtual Sound& sound() = 0;
-};
+// The X11 session's services.
+class X11Desktop : public Desktop {};
 
 // Connects to the display ($DISPLAY when empty) and builds the services; nullptr with a
 // reason when no X display can be opened.
