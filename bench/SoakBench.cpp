@@ -7,7 +7,8 @@
 //
 // What each word must read afterwards:
 // - plain words: as meant, or as typed on the wrong layout (a detection
-//   matter, counted apart);
+//   matter, counted apart), or converted with trailing keys that are
+//   punctuation where typed kept as a sentence end (also the detector's call);
 // - Esc right after a conversion (the first word of a run of one language,
 //   once its conversion shows): the word as it stood before the conversion;
 // - the layout hotkey (Alt+Shift, grp:alt_shift_toggle) after a word's second

@@ -1,6 +1,7 @@
 #include "SoakPlan.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace qz::bench {
 namespace {
@@ -26,6 +27,29 @@ std::string join(const std::vector<std::string>& chars, std::size_t from, std::s
 
 const std::string& onGroup(const Word& w, int group) {
     return group == 0 ? w.onUs() : w.onRu();
+}
+
+// The detector reads a wrong-layout word's last keys that are punctuation where they were
+// typed (`.` `,` `;` ...) as the end of a sentence: the rest converted, those kept. For a
+// word it does not know ("jcj,tyjcnm." → "особеность.") that reading is as good as the
+// letters they make on the other layout: a detection matter, not a garbled word.
+bool isSentenceEndReading(const Word& word, const std::string& got) {
+    const auto meant = characters(word.meant);
+    const auto twin = characters(word.twin);
+    if (meant.size() != twin.size()) {
+        return false;
+    }
+    for (std::size_t kept = 1; kept < twin.size(); ++kept) {
+        const std::string& c = twin[twin.size() - kept];
+        if (c.size() != 1 || std::ispunct(static_cast<unsigned char>(c[0])) == 0) {
+            break;
+        }
+        const std::size_t split = twin.size() - kept;
+        if (got == join(meant, 0, split) + join(twin, split, twin.size())) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -70,7 +94,7 @@ std::vector<SoakLine> planSoak(const std::vector<std::vector<Word>>& chunks) {
 bool accepts(const Word& word, const Expected& expected, const std::string& got) {
     switch (expected.kind) {
     case Expected::Kind::either:
-        return got == word.meant || got == word.twin;
+        return got == word.meant || got == word.twin || isSentenceEndReading(word, got);
     case Expected::Kind::undone:
         return got == expected.undone;
     case Expected::Kind::mixed: {
