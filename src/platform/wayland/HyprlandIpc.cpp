@@ -1,0 +1,48 @@
+#include "platform/wayland/HyprlandIpc.h"
+
+#include "platform/wayland/CompositorLayoutsSocket.h"
+
+#include <sys/stat.h>
+
+namespace qz::platform::wayland {
+namespace {
+
+bool isSocket(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+} // namespace
+
+HyprlandIpc::HyprlandIpc(std::string socketPath, std::chrono::milliseconds timeout)
+    : socketPath_(std::move(socketPath)), timeout_(timeout) {}
+
+bool HyprlandIpc::switchTo(unsigned index) {
+    const std::string request = "switchxkblayout all " + std::to_string(index);
+    // Hyprland closes the socket after its answer; "ok" is the whole of a success.
+    const auto reply = exchangeOverSocket(
+        socketPath_, request, [](std::string_view) { return false; }, timeout_);
+    return reply && *reply == "ok";
+}
+
+std::optional<std::string> hyprlandSocketPath(const std::string& instanceSignature,
+                                              const std::optional<std::string>& runtimeDir) {
+    if (instanceSignature.empty() || instanceSignature == "." || instanceSignature == ".." ||
+        instanceSignature.find('/') != std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string tail = "/hypr/" + instanceSignature + "/.socket.sock";
+    if (runtimeDir && !runtimeDir->empty() && runtimeDir->front() == '/') {
+        const std::string path = *runtimeDir + tail;
+        if (isSocket(path) && isUsableSocketPath(path)) {
+            return path;
+        }
+    }
+    const std::string old = "/tmp" + tail;
+    if (isSocket(old) && isUsableSocketPath(old)) {
+        return old;
+    }
+    return std::nullopt;
+}
+
+} // namespace qz::platform::wayland
