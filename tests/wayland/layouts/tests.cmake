@@ -15,3 +15,5 @@ function(qz_wayland_layouts_test name)
 endfunction()
 
 qz_wayland_layouts_test(CompositorLayoutsTest qz_wayland_layouts qz_fake_socket_server)
+qz_wayland_layouts_test(WaylandInputSourcesTest qz_wayland_layouts qz_fakes)
+qz_wayland_layouts_test(WaylandKeyTranslatorTest qz_wayland_layouts qz_fakes)
