@@ -17,3 +17,9 @@ endfunction()
 qz_wayland_layouts_test(CompositorLayoutsTest qz_wayland_layouts qz_fake_socket_server)
 qz_wayland_layouts_test(WaylandInputSourcesTest qz_wayland_layouts qz_fakes)
 qz_wayland_layouts_test(WaylandKeyTranslatorTest qz_wayland_layouts qz_fakes)
+add_library(qz_headless_sway STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/HeadlessSway.cpp ${CMAKE_CURRENT_LIST_DIR}/HeadlessSway.h)
+target_include_directories(qz_headless_sway PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(qz_headless_sway PRIVATE qz_compile_options)
+qz_wayland_layouts_test(SwayLayoutsTest qz_wayland_layouts qz_headless_sway qz_wayland_protocols
+  nlohmann_json::nlohmann_json)
