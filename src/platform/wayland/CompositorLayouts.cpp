@@ -21,7 +21,7 @@ EnvironmentLookup processEnvironment() {
 
 std::unique_ptr<CompositorLayouts> compositorLayoutsFrom(const EnvironmentLookup& environment,
                                                          std::chrono::milliseconds timeout) {
-    if (const auto path = environment("SWAYSOCK"); path && isUsableSocketPath(*path)) {
+    if (const auto path = environment("SWAYSOCK"); path && isSocketAt(*path)) {
         return std::make_unique<SwayIpc>(*path, timeout);
     }
     if (const auto signature = environment("HYPRLAND_INSTANCE_SIGNATURE")) {
@@ -29,7 +29,7 @@ std::unique_ptr<CompositorLayouts> compositorLayoutsFrom(const EnvironmentLookup
             return std::make_unique<HyprlandIpc>(*path, timeout);
         }
     }
-    if (const auto path = environment("NIRI_SOCKET"); path && isUsableSocketPath(*path)) {
+    if (const auto path = environment("NIRI_SOCKET"); path && isSocketAt(*path)) {
         return std::make_unique<NiriIpc>(*path, timeout);
     }
     return nullptr;

@@ -31,7 +31,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const char* n
 EnvironmentLookup processEnvironment();
 
 // The adapter for the compositor the environment names ($SWAYSOCK, $HYPRLAND_INSTANCE_SIGNATURE,
-// $NIRI_SOCKET); nullptr when none is known or its socket path is not acceptable.
+// $NIRI_SOCKET) whose socket exists; nullptr when there is none (a variable left over
+// from another session names a socket that is gone).
 std::unique_ptr<CompositorLayouts>
 compositorLayoutsFrom(const EnvironmentLookup& environment,
                       std::chrono::milliseconds timeout = compositorReplyTimeout);

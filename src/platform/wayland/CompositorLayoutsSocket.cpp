@@ -4,6 +4,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -93,6 +94,11 @@ bool sendAll(int fd, std::string_view data, Clock::time_point deadline) {
 bool isUsableSocketPath(std::string_view path) {
     return !path.empty() && path.front() == '/' && path.size() < sizeof(sockaddr_un::sun_path) &&
            path.find('\0') == std::string_view::npos;
+}
+
+bool isSocketAt(const std::string& path) {
+    struct stat info {};
+    return isUsableSocketPath(path) && ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
 std::optional<std::string> exchangeOverSocket(const std::string& path, std::string_view request,

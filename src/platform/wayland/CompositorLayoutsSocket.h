@@ -14,6 +14,8 @@ namespace qz::platform::wayland {
 
 // An absolute path that fits a Unix socket address (and holds no NUL).
 bool isUsableSocketPath(std::string_view path);
+// A usable path at which a socket exists now.
+bool isSocketAt(const std::string& path);
 
 // Tells from the bytes read so far whether the reply is complete.
 using ReplyComplete = std::function<bool(std::string_view received)>;

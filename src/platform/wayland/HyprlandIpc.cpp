@@ -2,17 +2,7 @@
 
 #include "platform/wayland/CompositorLayoutsSocket.h"
 
-#include <sys/stat.h>
-
 namespace qz::platform::wayland {
-namespace {
-
-bool isSocket(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
-} // namespace
 
 HyprlandIpc::HyprlandIpc(std::string socketPath, std::chrono::milliseconds timeout)
     : socketPath_(std::move(socketPath)), timeout_(timeout) {}
@@ -34,12 +24,12 @@ std::optional<std::string> hyprlandSocketPath(const std::string& instanceSignatu
     const std::string tail = "/hypr/" + instanceSignature + "/.socket.sock";
     if (runtimeDir && !runtimeDir->empty() && runtimeDir->front() == '/') {
         const std::string path = *runtimeDir + tail;
-        if (isSocket(path) && isUsableSocketPath(path)) {
+        if (isSocketAt(path)) {
             return path;
         }
     }
     const std::string old = "/tmp" + tail;
-    if (isSocket(old) && isUsableSocketPath(old)) {
+    if (isSocketAt(old)) {
         return old;
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandInputSources.h"
 
+#include "log/Log.h"
 #include "platform/x11/XkbLayouts.h"
 
 namespace qz::platform::wayland {
@@ -8,6 +9,9 @@ WaylandInputSources::WaylandInputSources(KeyboardFacts& facts,
                                          std::unique_ptr<CompositorLayouts> compositor,
                                          std::shared_ptr<const LayoutDescriptions> descriptions)
     : facts_(facts), compositor_(std::move(compositor)), descriptions_(std::move(descriptions)) {
+    if (compositor_) {
+        qzLog("layout: раскладку переключает " + std::string(compositor_->name()));
+    }
     refresh();
     notifiedState_ = state();
     factsSubscription_ = facts_.observeChanges([this] { onFactsChanged(); });

@@ -7,6 +7,7 @@
 #include "wayland/layouts/FakeSocketServer.h"
 
 #include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -126,8 +127,13 @@ TEST(CompositorLayoutsTest, ThePickedAdapterFollowsTheEnvironment) {
     qz::testing::TempDir dir;
     std::filesystem::create_directories(dir / "hypr/abc_123");
     testing::bindSocketFile(dir / "hypr/abc_123/.socket.sock");
+    testing::bindSocketFile(dir / "sway.sock");
+    testing::bindSocketFile(dir / "niri.sock");
+    std::ofstream(dir / "file") << "not a socket";
     const std::string runtime = dir.path().string();
-    const std::string tooLong = "/" + std::string(120, 'x');
+    const std::string sway = (dir / "sway.sock").string();
+    const std::string niri = (dir / "niri.sock").string();
+    const std::string tooLong = runtime + "/" + std::string(120, 'x');
     using Env = std::map<std::string, std::string>;
     struct Case {
         const char* name;
@@ -136,9 +142,11 @@ TEST(CompositorLayoutsTest, ThePickedAdapterFollowsTheEnvironment) {
     };
     const Case cases[] = {
         {"nothing known", {{"XDG_RUNTIME_DIR", runtime}}, nullptr},
-        {"sway", {{"SWAYSOCK", "/run/user/1000/sway-ipc.sock"}}, "sway"},
-        {"sway path relative", {{"SWAYSOCK", "sway-ipc.sock"}}, nullptr},
+        {"sway", {{"SWAYSOCK", sway}}, "sway"},
+        {"sway path relative", {{"SWAYSOCK", "sway.sock"}}, nullptr},
         {"sway path too long", {{"SWAYSOCK", tooLong}}, nullptr},
+        {"sway socket gone", {{"SWAYSOCK", runtime + "/gone.sock"}}, nullptr},
+        {"sway path not a socket", {{"SWAYSOCK", runtime + "/file"}}, nullptr},
         {"Hyprland",
          {{"HYPRLAND_INSTANCE_SIGNATURE", "abc_123"}, {"XDG_RUNTIME_DIR", runtime}},
          "Hyprland"},
@@ -148,9 +156,9 @@ TEST(CompositorLayoutsTest, ThePickedAdapterFollowsTheEnvironment) {
         {"Hyprland signature leaving the folder",
          {{"HYPRLAND_INSTANCE_SIGNATURE", "../hypr/abc_123"}, {"XDG_RUNTIME_DIR", runtime}},
          nullptr},
-        {"niri", {{"NIRI_SOCKET", "/run/user/1000/niri.sock"}}, "niri"},
-        {"bad sway path, niri next",
-         {{"SWAYSOCK", "x"}, {"NIRI_SOCKET", "/run/user/1000/niri.sock"}},
+        {"niri", {{"NIRI_SOCKET", niri}}, "niri"},
+        {"stale sway variable, niri running",
+         {{"SWAYSOCK", runtime + "/gone.sock"}, {"NIRI_SOCKET", niri}},
          "niri"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,8 @@
 // The layout switch through a real headless sway: a virtual keyboard with a us,ru keymap
 // stands in for the user's keyboard, and swaymsg reads what sway made of the switch.
 
-#include "platform/wayland/SwayIpc.h"
+#include "fakes/VirtualTime.h"
+#include "platform/wayland/WaylandInputSources.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wayland/layouts/GrabKeymaps.h"
 #include "wayland/layouts/HeadlessSway.h"
@@ -130,14 +131,25 @@ TEST(SwayLayoutsTest, SwitchesEveryKeyboardAndBack) {
     ASSERT_THAT(activeLayouts(*sway), Not(IsEmpty()));
     ASSERT_THAT(activeLayouts(*sway), Each(0));
 
-    // Generous here: the machine is shared; the time bound has its own unit test.
-    SwayIpc ipc(sway->ipcSocket().string(), std::chrono::milliseconds(2000));
-    EXPECT_TRUE(ipc.switchTo(1));
+    // The way the program switches: the layouts of the grab's keymap, sway found through
+    // $SWAYSOCK. Generous bound here: the machine is shared; the bound has a unit test.
+    fakes::VirtualTime time;
+    KeyboardFacts facts(time.mainQueue);
+    qz::testing::sendKeymap(facts, qz::testing::grabKeymap("us,ru"));
+    facts.setGroup(0);
+    const std::string swaysock = sway->ipcSocket().string();
+    auto compositor = compositorLayoutsFrom(
+        [&](const char* name) {
+            return std::string(name) == "SWAYSOCK" ? std::optional(swaysock) : std::nullopt;
+        },
+        std::chrono::milliseconds(2000));
+    ASSERT_NE(compositor, nullptr);
+    WaylandInputSources sources(facts, std::move(compositor));
+
+    EXPECT_EQ(sources.select("xkb:ru"), 0);
     EXPECT_THAT(activeLayouts(*sway), Each(1));
-    EXPECT_TRUE(ipc.switchTo(0));
-    EXPECT_THAT(activeLayouts(*sway), Each(0));
-    // A layout the keyboards do not have: sway's answer, not ours, decides.
-    ipc.switchTo(7);
+    facts.setGroup(1); // what the grab then reports
+    EXPECT_EQ(sources.select("xkb:us"), 0);
     EXPECT_THAT(activeLayouts(*sway), Each(0));
 }
 

@@ -21,5 +21,5 @@ add_library(qz_headless_sway STATIC
   ${CMAKE_CURRENT_LIST_DIR}/HeadlessSway.cpp ${CMAKE_CURRENT_LIST_DIR}/HeadlessSway.h)
 target_include_directories(qz_headless_sway PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(qz_headless_sway PRIVATE qz_compile_options)
-qz_wayland_layouts_test(SwayLayoutsTest qz_wayland_layouts qz_headless_sway qz_wayland_protocols
+qz_wayland_layouts_test(SwayLayoutsTest qz_wayland_layouts qz_headless_sway qz_wayland_protocols qz_fakes
   nlohmann_json::nlohmann_json)
