@@ -125,8 +125,15 @@ bool LayoutManager::selectLayout(bool cyrillic) {
         }
     }
     const std::string id = candidate->id;
-    if (sources_.select(id) != 0) {
-        qzLog("layout: раскладка не переключилась");
+    if (const int status = sources_.select(id); status != 0) {
+        if (status != platform::InputSources::switchingUnsupported) {
+            qzLog("layout: раскладка не переключилась");
+        } else if (!saidSwitchingUnsupported_) {
+            // The desktop will not change its mind: once is enough, not once per word.
+            saidSwitchingUnsupported_ = true;
+            qzLog("layout: рабочий стол не даёт программам переключать раскладку — слова "
+                  "исправляются, раскладку переключайте сами");
+        }
         return false;
     }
     ownSelection_ = cyrillic;

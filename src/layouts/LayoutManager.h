@@ -55,6 +55,7 @@ class LayoutManager {
     settings::AppSettings& settings_;
     platform::MainQueue& mainQueue_;
     std::optional<bool> ownSelection_;
+    bool saidSwitchingUnsupported_ = false;
     std::map<bool, std::string> lastUsedID_;
     std::unordered_map<std::string, Script> scriptByCode_;
     platform::LifetimeToken lifetime_;

@@ -28,6 +28,8 @@ class InputSources {
     virtual std::optional<InputSource> current() = 0;
     // Makes the layout active; 0 on success, a non-zero status otherwise.
     virtual int select(const std::string& id) = 0;
+    // The select() status of a desktop that offers no way to switch layouts.
+    static constexpr int switchingUnsupported = 100;
     // Called on the main thread after every change of the active layout.
     virtual Subscription observeChanges(std::function<void()> observer) = 0;
 };

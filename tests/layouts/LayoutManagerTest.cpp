@@ -165,6 +165,19 @@ TEST_F(LayoutManagerTest, RefusedSelectionChangesNothing) {
     EXPECT_THAT(log.messages(), ElementsAre("layout: раскладка не переключилась"));
 }
 
+TEST_F(LayoutManagerTest, DesktopWithoutSwitchingIsReportedOnce) {
+    sources.selectStatus = platform::InputSources::switchingUnsupported;
+    EXPECT_FALSE(manager().selectLayout(true));
+    EXPECT_FALSE(manager().selectLayout(false));
+    EXPECT_FALSE(manager().selectLayout(true));
+    time.advance(1);
+    EXPECT_THAT(sources.selectCalls, ElementsAre("xkb:ru", "xkb:us", "xkb:ru"));
+    EXPECT_EQ(manager().ownSelection(), std::nullopt);
+    EXPECT_THAT(log.messages(),
+                ElementsAre("layout: рабочий стол не даёт программам переключать раскладку — "
+                            "слова исправляются, раскладку переключайте сами"));
+}
+
 TEST_F(LayoutManagerTest, SelectionWithoutEffectIsRepeatedOnceAfter60ms) {
     sources.selectHasEffect = false;
     EXPECT_TRUE(manager().selectLayout(true));
