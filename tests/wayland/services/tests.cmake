@@ -1,0 +1,28 @@
+# Tests of the Wayland desktop services; those labelled wayland start their own headless
+# sway (as the unprivileged user qz-wltest, so they skip unless run as root).
+set(QZ_WL_SERVICES_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(qz_wayland_services_test name)
+  add_executable(${name} ${QZ_WL_SERVICES_TEST_DIR}/${name}.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE qz_wayland_services GTest::gtest_main qz_compile_options)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${ARGN})
+endfunction()
+
+qz_wayland_services_test(WaylandAccessibilityTest)
+target_link_libraries(WaylandAccessibilityTest PRIVATE qz_fakes)
+
+add_library(qz_sway_bed STATIC
+  ${QZ_WL_SERVICES_TEST_DIR}/SwayBed.cpp ${QZ_WL_SERVICES_TEST_DIR}/SwayBed.h
+  ${PROJECT_SOURCE_DIR}/tests/x11/input/PollLoop.cpp ${PROJECT_SOURCE_DIR}/tests/x11/input/PollLoop.h
+)
+target_include_directories(qz_sway_bed PUBLIC ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(qz_sway_bed PUBLIC qz_platform PRIVATE qz_compile_options)
+
+qz_wayland_services_test(WaylandServicesTest PROPERTIES LABELS wayland)
+target_link_libraries(WaylandServicesTest PRIVATE qz_sway_bed)
+if(TARGET qz-test-qt-line-edit)
+  add_dependencies(WaylandServicesTest qz-test-qt-line-edit)
+  target_compile_definitions(WaylandServicesTest PRIVATE
+    QZ_QT_LINE_EDIT="$<TARGET_FILE:qz-test-qt-line-edit>")
+endif()
