@@ -1,6 +1,6 @@
 # Tests of the Wayland desktop services; those labelled wayland start their own headless
 # sway (as the unprivileged user qz-wltest, so they skip unless run as root).
-set(QZ_WL_SERVICES_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(QZ_WL_SERVICES_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 
 function(qz_wayland_services_test name)
   add_executable(${name} ${QZ_WL_SERVICES_TEST_DIR}/${name}.cpp)
@@ -25,4 +25,17 @@ if(TARGET qz-test-qt-line-edit)
   add_dependencies(WaylandServicesTest qz-test-qt-line-edit)
   target_compile_definitions(WaylandServicesTest PRIVATE
     QZ_QT_LINE_EDIT="$<TARGET_FILE:qz-test-qt-line-edit>")
+endif()
+
+# The program behind swaylock, on the Wayland bed's scene (built where the bed is).
+if(TARGET qz_wayland_bed)
+  add_executable(SessionLockSceneTest SessionLockSceneTest.cpp)
+  target_link_libraries(SessionLockSceneTest PRIVATE qz_wayland_bed GTest::gtest_main
+    qz_compile_options)
+  add_dependencies(SessionLockSceneTest qz-reraduvu)
+  if(TARGET qz_wayland_desktop)
+    target_compile_definitions(SessionLockSceneTest PRIVATE QZ_WAYLAND_BACKEND=1)
+  endif()
+  gtest_discover_tests(SessionLockSceneTest DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "integration;wayland" TIMEOUT 180)
 endif()
