@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -42,7 +44,7 @@ std::string firstMatching(const std::string& dir, const std::string& prefix,
 
 } // namespace
 
-SwayBed::SwayBed() {
+SwayBed::SwayBed(bool sessionBus) {
     if (!onPath("sway")) {
         unavailable_ = "sway is not installed";
         return;
@@ -89,7 +91,42 @@ SwayBed::SwayBed() {
     fs::create_symlink(fs::path(wayland).filename(), runtimeDir_ + "/" + socketName_, ec);
     if (ec) {
         unavailable_ = "cannot name the socket";
+    } else if (sessionBus && !startBus()) {
+        unavailable_ = "cannot start a D-Bus session";
     }
+}
+
+bool SwayBed::startBus() {
+    int out[2];
+    if (::pipe(out) != 0) {
+        return false;
+    }
+    const pid_t pid = launch({"dbus-daemon", "--session", "--nofork", "--print-address=1"}, out[1]);
+    ::close(out[1]);
+    std::string address;
+    char c = 0;
+    pollfd ready{out[0], POLLIN, 0};
+    while (pid > 0 && ::poll(&ready, 1, 5000) == 1 && ::read(out[0], &c, 1) == 1 && c != '\n') {
+        address.push_back(c);
+    }
+    ::close(out[0]);
+    busAddress_ = address;
+    return !busAddress_.empty();
+}
+
+bool SwayBed::becomeUser() {
+    if (!unavailable_.empty()) {
+        return false;
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+    ::setenv("HOME", runtimeDir_.c_str(), 1);
+    ::setenv("WAYLAND_DISPLAY", socketName_.c_str(), 1);
+    if (!busAddress_.empty()) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", busAddress_.c_str(), 1);
+    }
+    ::unsetenv("AT_SPI_BUS_ADDRESS");
+    return ::geteuid() == uid_ ||
+           (::initgroups(user_.c_str(), gid_) == 0 && ::setgid(gid_) == 0 && ::setuid(uid_) == 0);
 }
 
 SwayBed::~SwayBed() {
@@ -102,7 +139,7 @@ SwayBed::~SwayBed() {
     }
 }
 
-pid_t SwayBed::launch(const std::vector<std::string>& argv) {
+pid_t SwayBed::launch(const std::vector<std::string>& argv, int stdoutFd) {
     std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin",
                                     "HOME=" + runtimeDir_,
                                     "XDG_RUNTIME_DIR=" + runtimeDir_,
@@ -112,12 +149,14 @@ pid_t SwayBed::launch(const std::vector<std::string>& argv) {
                                     "WLR_HEADLESS_OUTPUTS=1",
                                     "GDK_BACKEND=wayland",
                                     "QT_QPA_PLATFORM=wayland",
-                                    "NO_AT_BRIDGE=1",
                                     "LANG=C.UTF-8"};
     if (!socketName_.empty()) {
         env.push_back("WAYLAND_DISPLAY=" + socketName_);
         env.push_back("SWAYSOCK=" + ipcSocket_);
     }
+    // GTK's accessibility bridge only where there is a bus to talk to.
+    env.push_back(busAddress_.empty() ? "NO_AT_BRIDGE=1"
+                                      : "DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
     std::vector<char*> args;
     for (const auto& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
@@ -132,12 +171,16 @@ pid_t SwayBed::launch(const std::vector<std::string>& argv) {
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
-        ::dup2(null, 1);
+        ::dup2(stdoutFd >= 0 ? stdoutFd : null, 1);
         ::dup2(null, 2);
-        if (::initgroups(user_.c_str(), gid_) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0 ||
-            ::chdir(runtimeDir_.c_str()) != 0) {
+        // Already the user when the test became it (becomeUser).
+        const bool changed = ::geteuid() == uid_ || (::initgroups(user_.c_str(), gid_) == 0 &&
+                                                     ::setgid(gid_) == 0 && ::setuid(uid_) == 0);
+        if (!changed || ::chdir(runtimeDir_.c_str()) != 0) {
             ::_exit(126);
         }
+        // After the change of user, which clears it: nothing outlives a test killed early.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::execvpe(args[0], args.data(), envp.data());
         ::_exit(127);
     }

@@ -13,7 +13,8 @@ namespace qz::testing {
 
 class SwayBed {
   public:
-    SwayBed();
+    // sessionBus: a D-Bus session of the bed's user for the clients (accessibility).
+    explicit SwayBed(bool sessionBus = false);
     ~SwayBed();
     SwayBed(const SwayBed&) = delete;
     SwayBed& operator=(const SwayBed&) = delete;
@@ -23,6 +24,13 @@ class SwayBed {
     // The absolute path of the Wayland socket, for clients of our own.
     std::string socketPath() const { return runtimeDir_ + "/" + socketName_; }
 
+    const std::string& runtimeDir() const { return runtimeDir_; }
+    // DBUS_SESSION_BUS_ADDRESS of the clients; empty without a bus.
+    const std::string& busAddress() const { return busAddress_; }
+    // Makes this process the bed's user from now on (it then talks to the user's session
+    // bus as the user's programs do); false when that fails.
+    bool becomeUser();
+
     // Starts a client as the bed's user; its PID (the program's own), or -1.
     pid_t spawn(const std::vector<std::string>& argv);
     // Ends a process it started: SIGTERM, then SIGKILL after a grace period.
@@ -31,12 +39,14 @@ class SwayBed {
     int swaymsg(const std::vector<std::string>& args);
 
   private:
-    pid_t launch(const std::vector<std::string>& argv);
+    pid_t launch(const std::vector<std::string>& argv, int stdoutFd = -1);
+    bool startBus();
 
     std::string unavailable_;
     std::string runtimeDir_;
     std::string socketName_;
     std::string ipcSocket_;
+    std::string busAddress_;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     std::string user_ = "qz-wltest";

@@ -21,10 +21,15 @@ target_link_libraries(qz_sway_bed PUBLIC qz_platform PRIVATE qz_compile_options)
 
 qz_wayland_services_test(WaylandServicesTest PROPERTIES LABELS wayland)
 target_link_libraries(WaylandServicesTest PRIVATE qz_sway_bed)
+# AT-SPI as the bed's user, on the user's session bus: a process of its own.
+qz_wayland_services_test(WaylandAtSpiTest PROPERTIES LABELS wayland)
+target_link_libraries(WaylandAtSpiTest PRIVATE qz_sway_bed qz_x11_services)
 if(TARGET qz-test-qt-line-edit)
-  add_dependencies(WaylandServicesTest qz-test-qt-line-edit)
-  target_compile_definitions(WaylandServicesTest PRIVATE
-    QZ_QT_LINE_EDIT="$<TARGET_FILE:qz-test-qt-line-edit>")
+  foreach(test WaylandServicesTest WaylandAtSpiTest)
+    add_dependencies(${test} qz-test-qt-line-edit)
+    target_compile_definitions(${test} PRIVATE
+      QZ_QT_LINE_EDIT="$<TARGET_FILE:qz-test-qt-line-edit>")
+  endforeach()
 endif()
 
 # The program behind swaylock, on the Wayland bed's scene (built where the bed is).
