@@ -2,8 +2,8 @@
 // password passes through the program's keyboard grab, and none of it may be kept,
 // judged, logged or switched on; once the locker is gone, a wrong-layout word is fixed.
 
-#include "wayland/BedWindows.h"
-#include "wayland/WaylandBed.h"
+#include "wayland/bed/BedWindows.h"
+#include "wayland/bed/WaylandBed.h"
 
 #include <gtest/gtest.h>
 #include <thread>

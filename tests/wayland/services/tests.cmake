@@ -1,6 +1,9 @@
 # Tests of the Wayland desktop services; those labelled wayland start their own headless
 # sway (as the unprivileged user qz-wltest, so they skip unless run as root).
-set(QZ_WL_SERVICES_TEST_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+if(NOT TARGET qz_wayland_services)
+  return()
+endif()
+set(QZ_WL_SERVICES_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(qz_wayland_services_test name)
   add_executable(${name} ${QZ_WL_SERVICES_TEST_DIR}/${name}.cpp)
@@ -32,9 +35,10 @@ if(TARGET qz-test-qt-line-edit)
   endforeach()
 endif()
 
-# The program behind swaylock, on the Wayland bed's scene (built where the bed is).
+# The program behind swaylock, a scene of the Wayland bed: included after the bed's
+# tests.cmake, it is built where the bed is.
 if(TARGET qz_wayland_bed)
-  add_executable(SessionLockSceneTest SessionLockSceneTest.cpp)
+  add_executable(SessionLockSceneTest ${QZ_WL_SERVICES_TEST_DIR}/SessionLockSceneTest.cpp)
   target_link_libraries(SessionLockSceneTest PRIVATE qz_wayland_bed GTest::gtest_main
     qz_compile_options)
   add_dependencies(SessionLockSceneTest qz-reraduvu)
