@@ -7,7 +7,8 @@
 // swaylock maps its surface (every window's "activated" state is cleared then), and the
 // window that had the keyboard is activated again ~50 ms after swaylock exits. sway IPC
 // agrees (get_seats "focus": 0, no "focused" node in get_tree) but must be polled; the
-// input method is deactivated too, which windows without text-input also cause.
+// input method is deactivated too, which windows without text-input also cause; sway 1.7
+// offers no ext-session-lock, and the inhibitor's global is there whether held or not.
 //
 // So "no application window is activated" is the signal. It also holds while a launcher
 // or another keyboard-taking panel surface has the keyboard, or on an empty workspace:
