@@ -2,9 +2,11 @@
 
 // The selected text of the focused field: the focused text input's own selection where
 // the application reports one, else the seat's primary selection read through
-// data-control. The primary selection is taken only when it was set after the window in
-// front was activated: Wayland does not say who owns it, and one left from another window
-// is not this field's. Callable from any thread; waits briefly.
+// data-control. GTK3 reports neither (measured on sway 1.7: the surrounding text keeps
+// anchor = cursor after Shift+Home and Ctrl+A, and no primary selection is set): its
+// selection is read through AT-SPI. The primary selection is taken only when it was set
+// after the window in front was activated: Wayland does not say who owns it, and one left
+// from another window is not this field's. Callable from any thread; waits briefly.
 
 #include "platform/SelectionSource.h"
 #include "platform/wayland/TextFieldFacts.h"
