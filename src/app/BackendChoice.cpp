@@ -93,7 +93,7 @@ BackendChoice chooseBackend(const SessionFacts& session,
 }
 
 BackendChoice afterWaylandFailure(const SessionFacts& session, const std::string& reason) {
-    return limited(session, ui::WaylandLimit::inputMethodTaken, session.currentDesktop,
+    return limited(session, ui::WaylandLimit::inputMethodRefused, session.currentDesktop,
                    "метод ввода Wayland не открыт: " + reason);
 }
 

@@ -50,9 +50,9 @@ std::string waylandDesktop(const InputAccessProblem& problem) {
 
 std::string waylandCause(const InputAccessProblem& problem, const std::string& desktop) {
     switch (problem.waylandLimit) {
-    case WaylandLimit::inputMethodTaken:
-        return "Клавиатуру этого сеанса Wayland уже занял другой метод ввода (fcitx5, IBus): "
-               "он может быть только один.";
+    case WaylandLimit::inputMethodRefused:
+        return "QZ Reraduvu не смог стать методом ввода этого сеанса Wayland — обычно потому, "
+               "что его место уже занял другой (fcitx5, IBus): он может быть только один.";
     case WaylandLimit::noWaylandDisplay:
         return "Это сеанс Wayland, но QZ Reraduvu не может связаться с его композитором "
                "(переменная WAYLAND_DISPLAY).";
@@ -70,8 +70,9 @@ std::string waylandCause(const InputAccessProblem& problem, const std::string& d
 
 std::string waylandRemedy(const InputAccessProblem& problem, const std::string& desktop) {
     switch (problem.waylandLimit) {
-    case WaylandLimit::inputMethodTaken:
-        return "Закройте его (или уберите из автозапуска) и запустите QZ Reraduvu снова.";
+    case WaylandLimit::inputMethodRefused:
+        return "Закройте другой метод ввода (или уберите его из автозапуска) и запустите "
+               "QZ Reraduvu снова; причина записана в журнале.";
     case WaylandLimit::noWaylandDisplay:
         return "Запустите QZ Reraduvu из меню приложений этого сеанса.";
     case WaylandLimit::noInputMethod:

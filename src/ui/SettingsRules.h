@@ -21,10 +21,10 @@ std::string aboutVersionLine(std::string_view version, std::string_view architec
 
 // How much of a Wayland session the program reaches.
 enum class WaylandLimit {
-    none,             // an X11 session, or the compositor's input method is ours
-    noInputMethod,    // the compositor offers programs no input method (GNOME, KDE Plasma, ...)
-    inputMethodTaken, // another input method (fcitx5, IBus) holds the seat
-    noWaylandDisplay, // a Wayland session, but $WAYLAND_DISPLAY is not set
+    none,               // an X11 session, or the compositor's input method is ours
+    noInputMethod,      // the compositor offers programs no input method (GNOME, KDE Plasma, ...)
+    inputMethodRefused, // the compositor refused us as its input method (mostly: another holds it)
+    noWaylandDisplay,   // a Wayland session, but $WAYLAND_DISPLAY is not set
 };
 
 // Why the global input hook cannot be installed, or reaches only part of the session.

@@ -147,7 +147,7 @@ TEST(BackendChoiceTest, InputMethodThatDoesNotOpenFallsBackToX11WhereThereIsOne)
     const auto withX = afterWaylandFailure({"wayland-1", ":0", "wayland", "sway"},
                                            "другой метод ввода уже занял сеанс");
     EXPECT_EQ(withX.backend, Backend::x11);
-    EXPECT_EQ(withX.problem.waylandLimit, WaylandLimit::inputMethodTaken);
+    EXPECT_EQ(withX.problem.waylandLimit, WaylandLimit::inputMethodRefused);
     EXPECT_TRUE(withX.problem.x11Windows);
     EXPECT_NE(withX.message.find("другой метод ввода"), std::string::npos) << withX.message;
 

@@ -211,8 +211,8 @@ TEST(SettingsRulesTest, WaylandSessionsAreToldWhatIsReachedAndWhatToDo) {
         {limited(WaylandLimit::noInputMethod, "weston", true),
          {"(«weston»)", "только в окнах X11", "сеанс X11 или композитор на wlroots"}},
         {limited(WaylandLimit::noInputMethod, "", true), {"Композитор этого сеанса Wayland не"}},
-        {limited(WaylandLimit::inputMethodTaken, "sway", true),
-         {"другой метод ввода (fcitx5, IBus)", "только в окнах X11", "Закройте его"}},
+        {limited(WaylandLimit::inputMethodRefused, "sway", true),
+         {"занял другой (fcitx5, IBus)", "только в окнах X11", "Закройте другой метод ввода"}},
         {limited(WaylandLimit::noWaylandDisplay, "GNOME", true),
          {"WAYLAND_DISPLAY", "только в окнах X11", "меню приложений"}},
     };
