@@ -115,14 +115,14 @@ bool DesktopProgram::openDesktop(std::string& error) {
         }
         backend_ = afterWaylandFailure(session, reason);
     }
+    if (backend_.backend != Backend::x11) {
+        error = backend_.message;
+        return false;
+    }
     if (!backend_.message.empty()) {
         qzLog("app: " + backend_.message);
     }
-    if (backend_.backend == Backend::x11) {
-        desktop_ = platform::x11::openX11Desktop(mainQueue_, clock_, resourcesDirectory(), error);
-    } else {
-        error = backend_.message;
-    }
+    desktop_ = platform::x11::openX11Desktop(mainQueue_, clock_, resourcesDirectory(), error);
     return desktop_ != nullptr;
 }
 
@@ -200,8 +200,9 @@ bool DesktopProgram::start(const BackendChoice& choice, std::string& error) {
 }
 
 void DesktopProgram::startHud() {
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
-        // A Qt window on Wayland cannot stay on top without being tiled and taking the focus.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt gives a Wayland window no way to float above the others: sway tiles it and
+        // gives it the focus, which would take the typing away.
         qzLog("app: индикатор не показывается: в сеансе Wayland без XWayland ему нет места "
               "поверх окон");
         return;

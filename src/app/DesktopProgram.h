@@ -62,6 +62,8 @@ class DesktopProgram {
     // Opens the chosen backend (X11 for the XWayland windows when the compositor's input
     // method cannot be had) and starts the engine; false (with the reason) when none opens.
     bool start(const BackendChoice& choice, std::string& error);
+    // The backend that runs (or was last tried) and what limits it.
+    const BackendChoice& backend() const { return backend_; }
     // Stops the engine; the log line of the termination is written.
     void stop();
     // A second copy asked this one to come forward.

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
             std::string error;
             if (!program.start(choice, error)) {
                 qz::qzLog("app: " + error);
-                std::fprintf(stderr, "qz-reraduvu: %s.\n", error.c_str());
+                std::fprintf(stderr, "qz-reraduvu: %s.\n%s\n", error.c_str(),
+                             qz::ui::permissionExplanation(program.backend().problem).c_str());
                 status = 2;
             } else {
                 status = app.exec();
