@@ -92,11 +92,12 @@ std::string waylandRemedy(const InputAccessProblem& problem, const std::string& 
 std::string waylandExplanation(const InputAccessProblem& problem) {
     const std::string desktop = waylandDesktop(problem);
     // The compositor owns the layout: a group set through XWayland's XKB lasts only until
-    // its next modifier or focus change.
+    // its next modifier or focus change. XWayland's XTEST keyboard keeps the server's first
+    // keymap, so Cyrillic goes out on remapped spare keys, which garbles some words.
     const std::string reach =
         problem.x11Windows
-            ? " Слова исправляются только в окнах X11 (XWayland); раскладку после исправления "
-              "переключайте сами."
+            ? " Слова исправляются только в окнах X11 (XWayland), и хуже, чем в сеансе X11: "
+              "раскладку после исправления переключайте сами."
             : " Здесь QZ Reraduvu не исправляет ничего.";
     return waylandCause(problem, desktop) + reach + " " + waylandRemedy(problem, desktop);
 }
