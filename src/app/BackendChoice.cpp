@@ -57,10 +57,8 @@ SessionFacts SessionFacts::fromEnvironment() {
 BackendChoice chooseBackend(const SessionFacts& session,
                             const platform::wayland::WaylandOffer& offer) {
     if (session.waylandDisplay.empty()) {
-        if (session.sessionType == "wayland") {
-            return limited(session, ui::WaylandLimit::noWaylandDisplay, session.currentDesktop,
-                           "сеанс Wayland без WAYLAND_DISPLAY");
-        }
+        // Whatever XDG_SESSION_TYPE says (a nested X server inside a Wayland session keeps
+        // it): DISPLAY is the display we are given.
         BackendChoice choice;
         if (!session.x11Display.empty()) {
             choice.backend = Backend::x11;

@@ -54,8 +54,8 @@ std::string waylandCause(const InputAccessProblem& problem, const std::string& d
         return "QZ Reraduvu не смог стать методом ввода этого сеанса Wayland — обычно потому, "
                "что его место уже занял другой (fcitx5, IBus): он может быть только один.";
     case WaylandLimit::noWaylandDisplay:
-        return "Это сеанс Wayland, но QZ Reraduvu не может связаться с его композитором "
-               "(переменная WAYLAND_DISPLAY).";
+        return "Это сеанс Wayland, но его композитор (WAYLAND_DISPLAY) не отвечает "
+               "QZ Reraduvu.";
     case WaylandLimit::noInputMethod:
     case WaylandLimit::none:
         break;

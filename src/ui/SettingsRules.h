@@ -24,7 +24,7 @@ enum class WaylandLimit {
     none,               // an X11 session, or the compositor's input method is ours
     noInputMethod,      // the compositor offers programs no input method (GNOME, KDE Plasma, ...)
     inputMethodRefused, // the compositor refused us as its input method (mostly: another holds it)
-    noWaylandDisplay,   // a Wayland session, but $WAYLAND_DISPLAY is not set
+    noWaylandDisplay,   // a Wayland session whose $WAYLAND_DISPLAY cannot be reached
 };
 
 // Why the global input hook cannot be installed, or reaches only part of the session.

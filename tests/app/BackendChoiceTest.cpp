@@ -21,6 +21,10 @@ WaylandOffer offering(std::vector<std::string> globals) {
     return offer;
 }
 
+SessionFacts at(const char* wayland, const char* x11, const char* type, const char* desktop) {
+    return {wayland, x11, type, desktop};
+}
+
 TEST(BackendChoiceTest, DecisionTable) {
     const WaylandOffer none;
     const WaylandOffer wlroots =
@@ -39,94 +43,28 @@ TEST(BackendChoiceTest, DecisionTable) {
         const char* says; // part of the log line; empty: nothing is said
     };
     const Case cases[] = {
-        {"X11 session",
-         {"", ":0", "x11", "XFCE"},
-         none,
-         Backend::x11,
-         WaylandLimit::none,
-         "",
-         false,
-         ""},
-        {"no display at all",
-         {"", "", "tty", ""},
-         none,
-         Backend::none,
-         WaylandLimit::none,
-         "",
-         false,
-         "нет дисплея"},
-        {"sway",
-         {"wayland-1", ":0", "wayland", "sway"},
-         wlroots,
-         Backend::wayland,
-         WaylandLimit::none,
-         "",
-         false,
-         ""},
-        {"sway without XWayland",
-         {"wayland-1", "", "wayland", "sway"},
-         wlroots,
-         Backend::wayland,
-         WaylandLimit::none,
-         "",
-         false,
-         ""},
-        {"GNOME",
-         {"wayland-0", ":0", "wayland", "GNOME"},
-         mutter,
-         Backend::x11,
-         WaylandLimit::noInputMethod,
-         "GNOME",
-         true,
-         "только окна X11"},
-        {"GNOME named by its globals",
-         {"wayland-0", ":0", "wayland", ""},
-         mutter,
-         Backend::x11,
-         WaylandLimit::noInputMethod,
-         "GNOME",
-         true,
-         "(GNOME)"},
-        {"KDE without XWayland",
-         {"wayland-0", "", "wayland", "KDE"},
-         kwin,
-         Backend::none,
-         WaylandLimit::noInputMethod,
-         "KDE",
-         false,
-         "исправлять нечего"},
-        {"input method without a virtual keyboard",
-         {"wayland-1", ":1", "wayland", "niri"},
-         imOnly,
-         Backend::x11,
-         WaylandLimit::noInputMethod,
-         "niri",
-         true,
-         "(niri)"},
-        {"compositor gone, X11 session",
-         {"wayland-9", ":0", "x11", ""},
-         none,
-         Backend::x11,
-         WaylandLimit::none,
-         "",
-         false,
-         "недоступен — работаю в сеансе X11"},
-        {"compositor gone, Wayland session",
-         {"wayland-9", ":0", "wayland", "sway"},
-         none,
-         Backend::x11,
-         WaylandLimit::noWaylandDisplay,
-         "sway",
-         true,
-         "wayland-9 недоступен"},
-        {"Wayland session, variable unset",
-         {"", ":0", "wayland", "GNOME"},
-         none,
-         Backend::x11,
-         WaylandLimit::noWaylandDisplay,
-         "GNOME",
-         true,
-         "без WAYLAND_DISPLAY"},
+        {"X11 session", at("", ":0", "x11", "XFCE"), none, Backend::x11, WaylandLimit::none, "",
+         false, ""},
+        {"no display at all", at("", "", "tty", ""), none, Backend::none, WaylandLimit::none, "",
+         false, "нет дисплея"},
+        {"sway", at("wayland-1", ":0", "wayland", "sway"), wlroots, Backend::wayland,
+         WaylandLimit::none, "", false, ""},
+        {"sway without XWayland", at("wayland-1", "", "wayland", "sway"), wlroots, Backend::wayland,
+         WaylandLimit::none, "", false, ""},
+        {"GNOME", at("wayland-0", ":0", "wayland", "GNOME"), mutter, Backend::x11,
+         WaylandLimit::noInputMethod, "GNOME", true, "только окна X11"},
+        {"GNOME named by its globals", at("wayland-0", ":0", "wayland", ""), mutter, Backend::x11,
+         WaylandLimit::noInputMethod, "GNOME", true, "(GNOME)"},
+        {"KDE without XWayland", at("wayland-0", "", "wayland", "KDE"), kwin, Backend::none,
+         WaylandLimit::noInputMethod, "KDE", false, "исправлять нечего"},
+        {"input method without a virtual keyboard", at("wayland-1", ":1", "wayland", "niri"),
+         imOnly, Backend::x11, WaylandLimit::noInputMethod, "niri", true, "(niri)"},
+        {"compositor gone, X11 session", at("wayland-9", ":0", "x11", ""), none, Backend::x11,
+         WaylandLimit::none, "", false, "недоступен — работаю в сеансе X11"},
+        {"compositor gone, Wayland session", at("wayland-9", ":0", "wayland", "sway"), none,
+         Backend::x11, WaylandLimit::noWaylandDisplay, "sway", true, "wayland-9 недоступен"},
+        {"X server nested in a Wayland session", at("", ":5", "wayland", "GNOME"), none,
+         Backend::x11, WaylandLimit::none, "", false, ""},
     };
     for (const auto& c : cases) {
         const BackendChoice choice = chooseBackend(c.session, c.offer);
@@ -144,22 +82,22 @@ TEST(BackendChoiceTest, DecisionTable) {
 }
 
 TEST(BackendChoiceTest, InputMethodThatDoesNotOpenFallsBackToX11WhereThereIsOne) {
-    const auto withX = afterWaylandFailure({"wayland-1", ":0", "wayland", "sway"},
+    const auto withX = afterWaylandFailure(at("wayland-1", ":0", "wayland", "sway"),
                                            "другой метод ввода уже занял сеанс");
     EXPECT_EQ(withX.backend, Backend::x11);
     EXPECT_EQ(withX.problem.waylandLimit, WaylandLimit::inputMethodRefused);
     EXPECT_TRUE(withX.problem.x11Windows);
     EXPECT_NE(withX.message.find("другой метод ввода"), std::string::npos) << withX.message;
 
-    const auto withoutX = afterWaylandFailure({"wayland-1", "", "wayland", "sway"}, "нет");
+    const auto withoutX = afterWaylandFailure(at("wayland-1", "", "wayland", "sway"), "нет");
     EXPECT_EQ(withoutX.backend, Backend::none);
     EXPECT_FALSE(withoutX.problem.x11Windows);
 }
 
 TEST(BackendChoiceTest, WindowsGoToX11WheneverThereIsADisplay) {
-    EXPECT_STREQ(uiPlatform({"wayland-1", ":0", "wayland", "sway"}), "xcb");
-    EXPECT_STREQ(uiPlatform({"", ":0", "x11", ""}), "xcb");
-    EXPECT_STREQ(uiPlatform({"wayland-1", "", "wayland", "sway"}), "wayland");
+    EXPECT_STREQ(uiPlatform(at("wayland-1", ":0", "wayland", "sway")), "xcb");
+    EXPECT_STREQ(uiPlatform(at("", ":0", "x11", "")), "xcb");
+    EXPECT_STREQ(uiPlatform(at("wayland-1", "", "wayland", "sway")), "wayland");
 }
 
 } // namespace
