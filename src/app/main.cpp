@@ -56,8 +56,12 @@ int main(int argc, char** argv) {
 
     if (choice.backend == qz::app::Backend::none) {
         qz::qzLog("app: " + choice.message);
-        std::fprintf(stderr, "qz-reraduvu: %s.\n%s\n", choice.message.c_str(),
-                     qz::ui::permissionExplanation(choice.problem).c_str());
+        const std::string help =
+            choice.problem.waylandLimit != qz::ui::WaylandLimit::none
+                ? qz::ui::permissionExplanation(choice.problem)
+                : "QZ Reraduvu работает в сеансе X11 и в сеансах Wayland на wlroots (sway, "
+                  "Hyprland, river, labwc…).";
+        std::fprintf(stderr, "qz-reraduvu: %s.\n%s\n", choice.message.c_str(), help.c_str());
         qz::installLogSink(nullptr);
         return 2;
     }
