@@ -95,6 +95,18 @@ BackendChoice afterWaylandFailure(const SessionFacts& session, const std::string
                    "метод ввода Wayland не открыт: " + reason);
 }
 
+ui::InputAccessProblem accessProblem(const BackendChoice& choice, bool hookRunning,
+                                     const std::string& sessionType) {
+    ui::InputAccessProblem problem = choice.problem;
+    problem.waylandSession = problem.waylandSession || sessionType == "wayland";
+    if (!hookRunning && choice.backend == Backend::wayland) {
+        // The compositor took the keyboard grab back (another input method came).
+        problem.waylandLimit = ui::WaylandLimit::inputMethodRefused;
+        problem.x11Windows = false;
+    }
+    return problem;
+}
+
 const char* uiPlatform(const SessionFacts& session) {
     return session.x11Display.empty() && !session.waylandDisplay.empty() ? "wayland" : "xcb";
 }

@@ -43,6 +43,11 @@ BackendChoice chooseBackend(const SessionFacts& session,
 // openWaylandDesktop): X11 for the XWayland windows when there is a display, else none.
 BackendChoice afterWaylandFailure(const SessionFacts& session, const std::string& reason);
 
+// What the permission card explains while this backend runs; hookRunning is the input
+// hook's state, sessionType $XDG_SESSION_TYPE. The X11 extensions are the caller's to add.
+ui::InputAccessProblem accessProblem(const BackendChoice& choice, bool hookRunning,
+                                     const std::string& sessionType);
+
 // The Qt platform of the program's windows: X11 (XWayland on Wayland) whenever there is a
 // display, so the indicator can stay on top without taking the focus and the panel can go
 // next to the icon; "wayland" only on a Wayland session without X11. The X11 backend

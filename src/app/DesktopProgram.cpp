@@ -364,10 +364,8 @@ void DesktopProgram::refreshPopover() {
     const bool noAccess = !f.trusted || !f.tapActive;
     f.partialReach = backend_.problem.waylandLimit != ui::WaylandLimit::none;
     if (noAccess || f.partialReach) {
-        ui::InputAccessProblem problem = backend_.problem;
-        const char* session = std::getenv("XDG_SESSION_TYPE");
-        problem.waylandSession = problem.waylandSession ||
-                                 (session != nullptr && std::string_view(session) == "wayland");
+        ui::InputAccessProblem problem =
+            accessProblem(backend_, !noAccess, SessionFacts::fromEnvironment().sessionType);
         if (noAccess && backend_.backend == Backend::x11) {
             problem.missingExtensions = platform::x11::missingInputExtensions();
         }

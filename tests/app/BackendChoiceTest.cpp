@@ -94,6 +94,33 @@ TEST(BackendChoiceTest, InputMethodThatDoesNotOpenFallsBackToX11WhereThereIsOne)
     EXPECT_FALSE(withoutX.problem.x11Windows);
 }
 
+TEST(BackendChoiceTest, TheCardSpeaksOfTheBackendThatRuns) {
+    const auto gnome = chooseBackend(at("wayland-0", ":0", "wayland", "GNOME"), offering({}));
+    const auto sway =
+        chooseBackend(at("wayland-1", ":0", "wayland", "sway"),
+                      offering({"zwp_input_method_manager_v2", "zwp_virtual_keyboard_manager_v1"}));
+    const auto x11 = chooseBackend(at("", ":0", "x11", ""), WaylandOffer{});
+    struct Case {
+        const char* what;
+        BackendChoice choice;
+        bool running;
+        WaylandLimit limit;
+        bool x11Windows, waylandSession;
+    } cases[] = {
+        {"GNOME, X11 windows", gnome, true, WaylandLimit::noInputMethod, true, true},
+        {"sway, input method", sway, true, WaylandLimit::none, false, true},
+        {"sway, grab lost", sway, false, WaylandLimit::inputMethodRefused, false, true},
+        {"X11 session", x11, false, WaylandLimit::none, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto problem = accessProblem(c.choice, c.running,
+                                           c.choice.backend == Backend::x11 ? "x11" : "wayland");
+        EXPECT_EQ(problem.waylandLimit, c.limit) << c.what;
+        EXPECT_EQ(problem.x11Windows, c.x11Windows) << c.what;
+        EXPECT_EQ(problem.waylandSession, c.waylandSession) << c.what;
+    }
+}
+
 TEST(BackendChoiceTest, WindowsGoToX11WheneverThereIsADisplay) {
     EXPECT_STREQ(uiPlatform(at("wayland-1", ":0", "wayland", "sway")), "xcb");
     EXPECT_STREQ(uiPlatform(at("", ":0", "x11", "")), "xcb");
