@@ -8,6 +8,7 @@
 #include "layouts/DynamicKeymap.h"
 #include "layouts/LayoutManager.h"
 #include "log/Log.h"
+#include "platform/wayland/WaylandDesktop.h"
 #include "platform/x11/X11Desktop.h"
 #include "privacy/SecureInputPolicy.h"
 #include "replacement/TextReplacer.h"
@@ -97,9 +98,37 @@ DesktopProgram::~DesktopProgram() {
     stop();
 }
 
-bool DesktopProgram::start(std::string& error) {
+bool DesktopProgram::openDesktop(std::string& error) {
+    const SessionFacts session = SessionFacts::fromEnvironment();
+    if (backend_.backend == Backend::wayland) {
+        std::string reason;
+#ifdef QZ_WAYLAND_DESKTOP
+        desktop_ =
+            platform::wayland::openWaylandDesktop(mainQueue_, clock_, resourcesDirectory(), reason);
+#else
+        reason = "программа собрана без него";
+#endif
+        if (desktop_) {
+            qzLog("app: сеанс Wayland: работаю как метод ввода композитора (WAYLAND_DISPLAY=" +
+                  session.waylandDisplay + ")");
+            return true;
+        }
+        backend_ = afterWaylandFailure(session, reason);
+    }
+    if (backend_.backend != Backend::x11) {
+        error = backend_.message;
+        return false;
+    }
+    if (!backend_.message.empty()) {
+        qzLog("app: " + backend_.message);
+    }
     desktop_ = platform::x11::openX11Desktop(mainQueue_, clock_, resourcesDirectory(), error);
-    if (!desktop_) {
+    return desktop_ != nullptr;
+}
+
+bool DesktopProgram::start(const BackendChoice& choice, std::string& error) {
+    backend_ = choice;
+    if (!openDesktop(error)) {
         return false;
     }
     settings_ = std::make_unique<settings::AppSettings>(settings::SettingsPaths::fromEnvironment(),
@@ -107,11 +136,7 @@ bool DesktopProgram::start(std::string& error) {
     settings_->refreshAutostartEntry();
     // Loaded now, not at the first key press.
     const detection::LayoutData& data = detection::LayoutData::shared();
-    hudView_ = std::make_unique<ui::SwitchHudView>(palette_);
-    if (!hudView_->isLoaded()) {
-        qzLog("app: индикатор не загружен: " + hudView_->errors().toStdString());
-        hudView_.reset();
-    }
+    startHud();
 
     keymap_ = std::make_unique<layouts::DynamicKeymap>(desktop_->inputSources(),
                                                        desktop_->keyTranslator());
@@ -172,6 +197,21 @@ bool DesktopProgram::start(std::string& error) {
         qzLog("app: доступа к вводу пока нет");
     }
     return true;
+}
+
+void DesktopProgram::startHud() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt gives a Wayland window no way to float above the others: sway tiles it and
+        // gives it the focus, which would take the typing away.
+        qzLog("app: индикатор не показывается: в сеансе Wayland без XWayland ему нет места "
+              "поверх окон");
+        return;
+    }
+    hudView_ = std::make_unique<ui::SwitchHudView>(palette_);
+    if (!hudView_->isLoaded()) {
+        qzLog("app: индикатор не загружен: " + hudView_->errors().toStdString());
+        hudView_.reset();
+    }
 }
 
 void DesktopProgram::startStatusIcon() {
@@ -321,12 +361,16 @@ void DesktopProgram::refreshPopover() {
     // Shown from the opening after it was found until the panel closes.
     f.settingsNotice = popover_ && popover_->isVisible() ? popoverModel_->facts().settingsNotice
                                                          : settings_->loadNotice();
-    if (!f.trusted || !f.tapActive) {
-        ui::InputAccessProblem problem;
-        const char* session = std::getenv("XDG_SESSION_TYPE");
-        problem.waylandSession = session != nullptr && std::string_view(session) == "wayland";
-        problem.missingExtensions = platform::x11::missingInputExtensions();
+    const bool noAccess = !f.trusted || !f.tapActive;
+    f.partialReach = backend_.problem.waylandLimit != ui::WaylandLimit::none;
+    if (noAccess || f.partialReach) {
+        ui::InputAccessProblem problem =
+            accessProblem(backend_, !noAccess, SessionFacts::fromEnvironment().sessionType);
+        if (noAccess && backend_.backend == Backend::x11) {
+            problem.missingExtensions = platform::x11::missingInputExtensions();
+        }
         f.permissionReason = ui::permissionExplanation(problem);
+        f.permissionTitle = ui::permissionTitle(problem, !noAccess);
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         f.maxHeight = ui::menuPanelMaxHeight(screen->availableGeometry().height());

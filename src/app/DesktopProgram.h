@@ -1,9 +1,10 @@
 #pragma once
 
 // The composition root: builds the log, the settings, the language data, the
-// X11 services, the layout subsystem, the engine and the updater, wires the
-// observers of system events, and starts and stops the engine.
+// desktop's services (X11 or the Wayland input method), the layout subsystem, the engine and the
+// updater, wires the observers of system events, and starts and stops the engine.
 
+#include "app/BackendChoice.h"
 #include "app/QtMainQueue.h"
 #include "platform/SteadyClock.h"
 #include "platform/Subscription.h"
@@ -58,8 +59,11 @@ class DesktopProgram {
     DesktopProgram(QObject& context, std::string executablePath);
     ~DesktopProgram();
 
-    // Opens the display and starts the engine; false (with the reason) when there is no X11.
-    bool start(std::string& error);
+    // Opens the chosen backend (X11 for the XWayland windows when the compositor's input
+    // method cannot be had) and starts the engine; false (with the reason) when none opens.
+    bool start(const BackendChoice& choice, std::string& error);
+    // The backend that runs (or was last tried) and what limits it.
+    const BackendChoice& backend() const { return backend_; }
     // Stops the engine; the log line of the termination is written.
     void stop();
     // A second copy asked this one to come forward.
@@ -68,6 +72,8 @@ class DesktopProgram {
     void openSettingsWindow();
 
   private:
+    bool openDesktop(std::string& error);
+    void startHud();
     void startStatusIcon();
     void startPopover();
     void startSettingsWindow();
@@ -81,6 +87,7 @@ class DesktopProgram {
     void toggleMenuPanel();
 
     std::string executablePath_;
+    BackendChoice backend_;
     platform::SteadyClock clock_;
     QtMainQueue mainQueue_;
     platform::ThreadSerialQueue synthQueue_;

@@ -1,6 +1,7 @@
 // QZ Reraduvu: corrects words typed with the wrong keyboard layout, in every
-// application of the X11 session.
+// application of the X11 session or of a wlroots Wayland session.
 
+#include "app/BackendChoice.h"
 #include "app/DesktopProgram.h"
 #include "app/LostDisplayExit.h"
 #include "app/SignalQuitter.h"
@@ -30,22 +31,21 @@ std::string executablePath() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The program watches the X11 session; Qt must speak X11 too, also under XWayland.
-    ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    const auto session = qz::app::SessionFacts::fromEnvironment();
+    const auto offer = session.waylandDisplay.empty() ? qz::platform::wayland::WaylandOffer{}
+                                                      : qz::platform::wayland::probeWayland();
+    const qz::app::BackendChoice choice = qz::app::chooseBackend(session, offer);
+    // Set, not defaulted: a session-wide QT_QPA_PLATFORM=wayland would put the windows of
+    // the X11 backend on another display than its keyboard.
+    ::setenv("QT_QPA_PLATFORM", qz::app::uiPlatform(session), 1);
     // The accessibility library runs its GLib context on a thread of its own; Qt must not
     // iterate the default GLib context on the main thread as well.
     ::setenv("QT_NO_GLIB", "1", 1);
     // The views are small: the software renderer draws them without a GL context, whose
     // creation and frames would compete with the key path for the CPU.
     ::setenv("QT_QUICK_BACKEND", "software", 0);
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        std::fprintf(stderr, "qz-reraduvu: нет дисплея X11 (переменная DISPLAY не задана).\n"
-                             "QZ Reraduvu работает в сеансе X11; в сеансе Wayland без XWayland "
-                             "он недоступен.\n");
-        return 2;
-    }
 
+    // Started after the variables above are set: setenv is not safe beside another thread.
     qz::platform::ThreadSerialQueue logQueue(qz::RotatingLogFile::queueLabel);
     auto logFile =
         std::make_shared<qz::RotatingLogFile>(logQueue, qz::LogFilePaths::fromEnvironment(),
@@ -54,6 +54,17 @@ int main(int argc, char** argv) {
     const std::string exe = executablePath();
     qz::qzLog("app: старт " + exe + ", pid=" + std::to_string(::getpid()));
 
+    if (choice.backend == qz::app::Backend::none) {
+        qz::qzLog("app: " + choice.message);
+        const std::string help =
+            choice.problem.waylandLimit != qz::ui::WaylandLimit::none
+                ? qz::ui::permissionExplanation(choice.problem)
+                : "QZ Reraduvu работает в сеансе X11 и в сеансах Wayland на wlroots (sway, "
+                  "Hyprland, river, labwc…).";
+        std::fprintf(stderr, "qz-reraduvu: %s.\n%s\n", choice.message.c_str(), help.c_str());
+        qz::installLogSink(nullptr);
+        return 2;
+    }
     int status = 0;
     {
         // The tray icon needs the widgets' application object.
@@ -87,10 +98,10 @@ int main(int argc, char** argv) {
                 instance.onActivationRequest.subscribe([&program] { program.bringForward(); });
             qz::app::SignalQuitter quitter([&app] { app.quit(); });
             std::string error;
-            if (!program.start(error)) {
+            if (!program.start(choice, error)) {
                 qz::qzLog("app: " + error);
-                std::fprintf(stderr, "qz-reraduvu: %s.\nQZ Reraduvu работает в сеансе X11.\n",
-                             error.c_str());
+                std::fprintf(stderr, "qz-reraduvu: %s.\n%s\n", error.c_str(),
+                             qz::ui::permissionExplanation(program.backend().problem).c_str());
                 status = 2;
             } else {
                 status = app.exec();

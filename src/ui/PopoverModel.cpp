@@ -43,6 +43,11 @@ QColor PopoverModel::badgeBackground() const {
     return QZBrand::color(b.background, palette_.dark());
 }
 
+QString PopoverModel::permissionTitle() const {
+    return facts_.permissionTitle.empty() ? QStringLiteral("Нет доступа к вводу")
+                                          : qs(facts_.permissionTitle);
+}
+
 QString PopoverModel::permissionText() const {
     if (!facts_.permissionReason.empty()) {
         return qs(facts_.permissionReason);

@@ -22,8 +22,11 @@ struct PopoverFacts {
     bool tapActive = false;
     bool paused = false;
     bool frontmostExcluded = false;
-    // Why the input hook is missing, for the permission card.
+    // Why the input hook is missing or reaches only some windows, for the permission card.
     std::string permissionReason;
+    std::string permissionTitle;
+    // The hook runs but the session lets it reach only some windows.
+    bool partialReach = false;
     std::string frontmostName;
     std::string frontmostId;
     struct Conversion {
@@ -49,7 +52,9 @@ class PopoverModel : public QObject {
     Q_PROPERTY(QColor badgeForeground READ badgeForeground NOTIFY changed)
     Q_PROPERTY(QColor badgeBackground READ badgeBackground NOTIFY changed)
     Q_PROPERTY(bool needsPermission READ needsPermission NOTIFY changed)
+    Q_PROPERTY(QString permissionTitle READ permissionTitle NOTIFY changed)
     Q_PROPERTY(QString permissionText READ permissionText NOTIFY changed)
+    Q_PROPERTY(bool canRetryInputAccess READ canRetryInputAccess NOTIFY changed)
     Q_PROPERTY(QString settingsNotice READ settingsNotice NOTIFY changed)
     Q_PROPERTY(bool hasLastConversion READ hasLastConversion NOTIFY changed)
     Q_PROPERTY(QString lastDirection READ lastDirection NOTIFY changed)
@@ -72,8 +77,10 @@ class PopoverModel : public QObject {
     QString badgeText() const;
     QColor badgeForeground() const;
     QColor badgeBackground() const;
-    bool needsPermission() const { return !facts_.trusted || !facts_.tapActive; }
+    bool needsPermission() const { return canRetryInputAccess() || facts_.partialReach; }
+    QString permissionTitle() const;
     QString permissionText() const;
+    bool canRetryInputAccess() const { return !facts_.trusted || !facts_.tapActive; }
     QString settingsNotice() const { return QString::fromStdString(facts_.settingsNotice); }
     bool hasLastConversion() const { return facts_.lastConversion.has_value(); }
     QString lastDirection() const;

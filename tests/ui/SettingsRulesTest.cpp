@@ -165,21 +165,69 @@ TEST(SettingsRulesTest, UpdateControls) {
 }
 
 TEST(SettingsRulesTest, PermissionExplanationSaysWhatIsMissing) {
+    const auto problem = [](bool noDisplay, bool wayland, std::vector<std::string> missing) {
+        InputAccessProblem p;
+        p.noDisplay = noDisplay;
+        p.waylandSession = wayland;
+        p.missingExtensions = std::move(missing);
+        return p;
+    };
     const struct {
         InputAccessProblem problem;
         const char* mentions;
     } cases[] = {
         {{}, "доступ к клавиатуре сеанса X11"},
-        {{.noDisplay = true, .waylandSession = true, .missingExtensions = {}},
-         "Нет связи с дисплеем X11"},
-        {{.waylandSession = true, .missingExtensions = {"RECORD"}}, "сеанс Wayland"},
-        {{.missingExtensions = {"RECORD"}}, "не поддерживает расширение RECORD: без него"},
-        {{.missingExtensions = {"XTEST", "XInputExtension"}},
+        {problem(true, true, {}), "Нет связи с дисплеем X11"},
+        {problem(false, true, {"RECORD"}), "сеанс Wayland"},
+        {problem(false, false, {"RECORD"}), "не поддерживает расширение RECORD: без него"},
+        {problem(false, false, {"XTEST", "XInputExtension"}),
          "не поддерживает расширения XTEST, XInputExtension: без них"},
     };
     for (const auto& c : cases) {
         const auto text = permissionExplanation(c.problem);
         EXPECT_NE(text.find(c.mentions), std::string::npos) << text;
+        EXPECT_EQ(permissionTitle(c.problem, false), "Нет доступа к вводу");
+    }
+}
+
+TEST(SettingsRulesTest, WaylandSessionsAreToldWhatIsReachedAndWhatToDo) {
+    const auto limited = [](WaylandLimit limit, const char* desktop, bool x11Windows) {
+        InputAccessProblem p;
+        p.waylandSession = true;
+        p.waylandLimit = limit;
+        p.desktop = desktop;
+        p.x11Windows = x11Windows;
+        return p;
+    };
+    const struct {
+        InputAccessProblem problem;
+        std::vector<const char*> mentions;
+    } cases[] = {
+        {limited(WaylandLimit::noInputMethod, "ubuntu:GNOME", true),
+         {"GNOME в сеансе Wayland", "только в окнах X11 (XWayland)", "раскладку после",
+          "«GNOME на Xorg»"}},
+        {limited(WaylandLimit::noInputMethod, "KDE", false),
+         {"KDE Plasma в сеансе Wayland", "не исправляет ничего", "«Plasma (X11)»"}},
+        {limited(WaylandLimit::noInputMethod, "weston", true),
+         {"(«weston»)", "только в окнах X11", "сеанс X11 или композитор на wlroots"}},
+        {limited(WaylandLimit::noInputMethod, "", true), {"Композитор этого сеанса Wayland не"}},
+        {limited(WaylandLimit::inputMethodRefused, "sway", true),
+         {"занял другой (fcitx5, IBus)", "только в окнах X11", "Закройте другой метод ввода"}},
+        {limited(WaylandLimit::noWaylandDisplay, "GNOME", true),
+         {"WAYLAND_DISPLAY", "только в окнах X11", "меню приложений"}},
+    };
+    for (const auto& c : cases) {
+        const auto text = permissionExplanation(c.problem);
+        for (const char* part : c.mentions) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+        }
+        // The words that fit another desktop are not there.
+        if (c.problem.desktop != "KDE") {
+            EXPECT_EQ(text.find("Plasma"), std::string::npos) << text;
+        }
+        // Running for the X11 windows: a partial reach, not a missing access.
+        EXPECT_EQ(permissionTitle(c.problem, true), "Исправление не во всех окнах");
+        EXPECT_EQ(permissionTitle(c.problem, false), "Нет доступа к вводу");
     }
 }
 

@@ -209,6 +209,13 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
     noAccess.tapActive = false;
     noAccess.permissionReason = "Расширение XInput2 недоступно на этом X-сервере.";
     cases.push_back({"popover-no-permission", noAccess, "Нет доступа", false, true, true});
+    // A Wayland session without an input method for us: running, for the X11 windows only.
+    auto partial = activeFacts();
+    partial.partialReach = true;
+    partial.permissionTitle = "Исправление не во всех окнах";
+    partial.permissionReason = "GNOME в сеансе Wayland не даёт программам видеть клавиши "
+                               "других окон и набирать в них.";
+    cases.push_back({"popover-wayland-partial", partial, "Активен"});
     auto excluded = activeFacts();
     excluded.frontmostExcluded = true;
     cases.push_back({"popover-excluded", excluded, "Исключено"});
@@ -275,6 +282,10 @@ TEST_F(ViewsTest, PopoverInItsMainStates) {
             QStringLiteral("retryInputButton"));
         ASSERT_NE(retry, nullptr);
         EXPECT_EQ(retry->isVisible(), c.permission);
+        const auto* card =
+            popover.window().rootObject()->findChild<QQuickItem*>(QStringLiteral("permissionCard"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->isVisible(), c.permission || c.facts.partialReach);
         if (c.permission) {
             QMetaObject::invokeMethod(const_cast<QQuickItem*>(retry), "clicked");
             spin(50);

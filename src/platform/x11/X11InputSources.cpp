@@ -3,6 +3,7 @@
 #include "log/Log.h"
 #include "platform/x11/SyntheticLedger.h"
 #include "platform/x11/XkbKeyTranslator.h"
+#include "platform/x11/XkbLayoutDescriptions.h"
 #include "platform/x11/XkbLayouts.h"
 
 #include <X11/XKBlib.h>
@@ -82,8 +83,13 @@ void X11InputSources::onDisconnected() {
 void X11InputSources::onKeymapReloaded() {
     const auto& keymap = session_.keymap();
     const auto& names = session_.rulesNames();
-    auto sources =
-        describeLayouts(keymap.get(), names ? names->layoutNames() : std::vector<LayoutName>{});
+    auto layoutNames = names ? names->layoutNames() : std::vector<LayoutName>{};
+    if (keymap && layoutNames.size() != xkb_keymap_num_layouts(keymap.get())) {
+        // XWayland keeps the rules names it started with while the compositor's keymap
+        // holds every layout: the groups' descriptions name them instead.
+        layoutNames = layoutNamesByDescription(keymap.get());
+    }
+    auto sources = describeLayouts(keymap.get(), layoutNames);
     auto fingerprint = layoutFingerprint(keymap.get());
     std::vector<std::string> ids;
     for (const auto& source : sources) {

@@ -175,7 +175,7 @@ Rectangle {
                         x: 11; y: 11
                         width: parent.width - 22
                         spacing: 8
-                        Text { text: "Нет доступа к вводу"; color: brand.text; font.pixelSize: 13; font.weight: Font.DemiBold }
+                        Text { text: popover.permissionTitle; color: brand.text; font.pixelSize: 13; font.weight: Font.DemiBold }
                         Text {
                             width: parent.width
                             wrapMode: Text.WordWrap
@@ -187,6 +187,7 @@ Rectangle {
                         // try again once the cause is gone.
                         QzButton {
                             objectName: "retryInputButton"
+                            visible: popover.canRetryInputAccess
                             label: "Подключиться снова"
                             prominent: true
                             onClicked: popover.retryInputAccess()

@@ -4,6 +4,7 @@
 #include "fakes/FakeInputSources.h"
 #include "layouts/DynamicKeymap.h"
 #include "platform/x11/XkbKeyTranslator.h"
+#include "platform/x11/XkbLayoutDescriptions.h"
 #include "platform/x11/XkbRulesNames.h"
 
 #include <cstdlib>
@@ -167,6 +168,57 @@ TEST(LayoutNamesTest, InlineAndSeparateVariants) {
         EXPECT_EQ(names[1].layout, "ru");
         EXPECT_EQ(names[1].variant, "phonetic");
     }
+}
+
+// XWayland's keymap comes from the compositor with its groups' descriptions only.
+TEST(LayoutNamesTest, ReadBackFromTheGroupsDescriptions) {
+    const auto registry = parseLayoutRegistry(R"(
+        <modelList><model><configItem><name>pc105</name>
+          <description>Generic 105-key PC</description></configItem></model></modelList>
+        <layoutList>
+          <layout><configItem><name>us</name><shortDescription>en</shortDescription>
+              <description>English (US)</description></configItem>
+            <variantList><variant><configItem><name>intl</name>
+              <description>English (US, intl., with dead keys)</description></configItem></variant>
+            </variantList></layout>
+          <layout><configItem><name>ru</name><description>Russian</description></configItem>
+            <variantList><variant><configItem><name>phonetic</name>
+              <description>Russian (phonetic)</description></configItem></variant>
+            <variant><configItem><name>sun_type6</name>
+              <description>Russian (Sun Type 6/7)</description></configItem></variant>
+            </variantList></layout>
+        </layoutList>
+        <optionList><group><configItem><name>grp</name><description>Switching to another layout</description>
+        </configItem><option><configItem><name>grp:alt_shift_toggle</name>
+        <description>Alt+Shift</description></configItem></option></group></optionList>)");
+    EXPECT_EQ(registry.size(), 5u); // no model, no option
+    EXPECT_EQ(registry.at("Russian (phonetic)").layout, "ru");
+    EXPECT_EQ(registry.at("Russian (phonetic)").variant, "phonetic");
+    EXPECT_EQ(registry.at("Russian").variant, "");
+
+    const auto context = newXkbContext();
+    struct Case {
+        std::vector<LayoutName> compiled;
+        std::vector<std::string> expected; // layout(variant) per group; empty: not all known
+    } cases[] = {
+        {{{"us", ""}, {"ru", ""}}, {"us()", "ru()"}},
+        {{{"us", "intl"}, {"ru", "phonetic"}}, {"us(intl)", "ru(phonetic)"}},
+        {{{"us", ""}, {"de", ""}}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto keymap = compileKeymap(context.get(), "evdev", "pc105", c.compiled, "");
+        ASSERT_NE(keymap, nullptr);
+        std::vector<std::string> got;
+        for (const auto& name : layoutNamesByDescription(keymap.get(), registry)) {
+            got.push_back(name.layout + "(" + name.variant + ")");
+        }
+        EXPECT_EQ(got, c.expected);
+    }
+    // The registry installed with xkeyboard-config, as XWayland sessions use it.
+    const auto usRu = compileKeymap(context.get(), "evdev", "pc105", {{"us", ""}, {"ru", ""}}, "");
+    const auto installed = layoutNamesByDescription(usRu.get());
+    ASSERT_EQ(installed.size(), 2u) << defaultLayoutRegistry();
+    EXPECT_EQ(installed[1].layout, "ru");
 }
 
 } // namespace
