@@ -1,5 +1,6 @@
 #include "detection/DetectorRules.h"
 #include "detection/Keymap.h"
+#include "detection/WordLists.h"
 #include "text/UnicodeText.h"
 
 #include <algorithm>
@@ -35,50 +36,84 @@ DecisionInput withWord(const DecisionInput& input, std::string_view word) {
     return again;
 }
 
+// The rest of a word reads as English: a known word, "a", "I" or a common short word.
+bool readsAsEnglish(const LayoutData& data, std::string_view rest) {
+    const std::string reading = text::toLower(latinOf(letterCore(rest)));
+    const std::string_view core = Keymap::core(reading);
+    return data.wordsEn().contains(core) || core == "a" || core == "i" ||
+           contains(LayoutDetector::commonEnTwoLetter(), core);
+}
+
+// Where the keys at a word's edges end, and what they say.
+struct QuoteKeyEdges {
+    std::size_t first = 0; // the first character of the rest
+    std::size_t end = 0;   // one past its last
+    bool quoteKey = false;
+    // A capital right after an opening quote ("ЭНщг"), or a closing quote after
+    // a sentence mark ("нщгюЭ"): no Russian word is spelt so.
+    bool quoteShape = false;
+};
+
+QuoteKeyEdges quoteKeyEdges(const std::vector<std::string_view>& characters) {
+    QuoteKeyEdges edges;
+    std::size_t& first = edges.first;
+    bool openingKey = false;
+    bool openingQuote = false;
+    for (; first < characters.size(); ++first) {
+        const std::string_view character = characters[first];
+        const std::string latin = text::isLetter(character) ? latinOf(character) : "";
+        const bool key = isOpeningMark(latin);
+        if (text::isLetter(character) && !key) {
+            break;
+        }
+        openingKey = openingKey || key;
+        openingQuote = openingQuote || latin == "\"" || latin == "'";
+    }
+    // Words in capitals ("ЭТО", "БЫЛИ") start with these keys too.
+    const auto capitals = static_cast<std::size_t>(std::count_if(
+        characters.begin(), characters.end(), [](auto c) { return text::isUppercase(c); }));
+    edges.quoteShape = openingQuote && first < characters.size() &&
+                       text::isUppercase(characters[first]) &&
+                       (capitals <= 2 || capitals < characters.size() - first);
+    bool closingKey = false;
+    std::size_t& end = edges.end;
+    for (end = characters.size(); end > first; --end) {
+        const std::string_view character = characters[end - 1];
+        const std::string latin = text::isLetter(character) ? latinOf(character) : "";
+        if (isClosingMark(latin)) {
+            closingKey = true;
+            continue;
+        }
+        if (text::isLetter(character) && !Keymap::isTrailingPunctuation(latin)) {
+            break;
+        }
+        edges.quoteShape = edges.quoteShape || closingKey;
+    }
+    edges.quoteKey = openingKey || closingKey;
+    return edges;
+}
+
 // The word typed on the Cyrillic layout between keys of quotes and brackets
 // ("ЭНщг" is "\"You", "нщгюЭ" is "you.\""): converted when the rest is.
 std::optional<SwapDecision> decideCyrillicBetweenQuoteKeys(const LayoutData& data,
                                                            const DecisionInput& input) {
     const auto characters = text::graphemes(input.word);
-    std::size_t first = 0;
-    bool quoteKey = false;
-    for (; first < characters.size(); ++first) {
-        const std::string_view character = characters[first];
-        const bool key = text::isLetter(character) && isOpeningMark(latinOf(character));
-        if (text::isLetter(character) && !key) {
-            break;
-        }
-        quoteKey = quoteKey || key;
-    }
-    std::size_t end = characters.size();
-    for (; end > first; --end) {
-        const std::string_view character = characters[end - 1];
-        if (!text::isLetter(character)) {
-            continue;
-        }
-        const std::string latin = latinOf(character);
-        if (isClosingMark(latin)) {
-            quoteKey = true;
-        } else if (!Keymap::isTrailingPunctuation(latin)) {
-            break;
-        }
-    }
-    if (!quoteKey || first == end) {
+    const QuoteKeyEdges edges = quoteKeyEdges(characters);
+    if (!edges.quoteKey || edges.first == edges.end) {
         return std::nullopt;
     }
-    // A Russian word may begin or end with these letters: "Это", "хлеб".
-    if (data.wordsRu().contains(text::toLower(letterCore(input.word)))) {
-        return std::nullopt;
-    }
-    const auto begin = static_cast<std::size_t>(characters[first].data() - input.word.data());
-    const auto stop = static_cast<std::size_t>(characters[end - 1].data() +
-                                               characters[end - 1].size() - input.word.data());
+    const auto begin = static_cast<std::size_t>(characters[edges.first].data() - input.word.data());
+    const auto stop = static_cast<std::size_t>(
+        characters[edges.end - 1].data() + characters[edges.end - 1].size() - input.word.data());
     const std::string_view rest = input.word.substr(begin, stop - begin);
-    // The rest reads as an English word: letter statistics alone would take
-    // unknown Russian words ("эльфы") for English.
-    const std::string reading = text::toLower(latinOf(letterCore(rest)));
-    if (!data.wordsEn().contains(Keymap::core(reading))) {
+    // A Russian word may begin or end with these letters ("Это", "хлеб"), and
+    // letter statistics alone would take unknown ones ("эльфы") for English.
+    if (!edges.quoteShape && (data.wordsRu().contains(text::toLower(letterCore(input.word))) ||
+                              !readsAsEnglish(data, rest))) {
         return std::nullopt;
+    }
+    if (edges.quoteShape && readsAsEnglish(data, rest)) {
+        return convert(false);
     }
     const SwapDecision decision = decide(data, withWord(input, rest));
     return decision == convert(false) ? std::optional(decision) : std::nullopt;
