@@ -144,9 +144,12 @@ SwapDecision decideLatin(const PlainWord& plain) {
     if (!wordsRu.contains(plain.reading)) {
         return decideByPlausibility(plain);
     }
-    // Short keys that spell no English word after a Latin name inside a
-    // Russian sentence ("dh_make (bp" is "dh_make (из").
-    const bool russianSentence = contextHintOf(plain.input.earlier) == ContextHint::cyrillic &&
+    // Short keys that spell no English word right after a Latin name inside a
+    // Russian sentence ("dh_make (bp" is "dh_make (из"); after a comma or a
+    // colon English may follow.
+    const bool russianSentence = isPresent(plain.input.prev) &&
+                                 contextHintOf(plain.input.earlier) == ContextHint::cyrillic &&
+                                 Keymap::core(*plain.input.prev) == *plain.input.prev &&
                                  !plain.data.wordsEn().contains(plain.lowered);
     if (plain.hint != ContextHint::latin || !protectedShort || russianSentence) {
         return convert(true);
