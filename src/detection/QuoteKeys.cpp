@@ -106,6 +106,9 @@ std::optional<SwapDecision> decideCyrillicBetweenQuoteKeys(const LayoutData& dat
     const auto stop = static_cast<std::size_t>(
         characters[edges.end - 1].data() + characters[edges.end - 1].size() - input.word.data());
     const std::string_view rest = input.word.substr(begin, stop - begin);
+    if (contains(input.ignoredExceptions, text::toLower(rest))) {
+        return std::nullopt;
+    }
     // A Russian word may begin or end with these letters ("Это", "хлеб"), and
     // letter statistics alone would take unknown ones ("эльфы") for English.
     if (!edges.quoteShape && (data.wordsRu().contains(text::toLower(letterCore(input.word))) ||
