@@ -4,7 +4,9 @@
 // text fixer over each part of the corpus: every word right, every word wrong,
 // and only the first word of each line wrong (the rest typed on the right
 // layout, as after switching windows). Words are judged in running text, as
-// the fixer judges them: with the words before them and the line starts.
+// the fixer judges them: with the words before them and the line starts. The
+// prose is run once more with every line in double quotes, as dialogue is
+// written, to measure words that begin with an opening quote (not in "all").
 //
 //   qz-bench-accuracy [N]   N: print up to N missed and falsely converted words per run
 
@@ -111,11 +113,12 @@ bool endsSentence(std::string_view token) {
 // lower-case word of the language (letters, ' and -, perhaps trailing . , ! ? : ;)
 // inside a sentence, a capitalised one there (names), such a word at the start
 // of a sentence (the first word of a line, or after a word ending in . ! ? …),
-// and every other token with a letter (digits, dots, slashes, quotes, brackets,
-// the other script).
-enum Kind { plainLower, capitalised, sentenceInitial, other, kindCount };
+// a word that begins with an opening quote or bracket, and every other token
+// with a letter (digits, dots, slashes, closing marks, the other script).
+enum Kind { plainLower, capitalised, sentenceInitial, opening, other, kindCount };
 constexpr const char* kindNames[kindCount] = {"plain lower-case", "capitalised", "sentence-initial",
-                                              "other tokens"};
+                                              "after opening mark", "other tokens"};
+const Marks kOpening = {"\"", "'", "(", "[", "{", "<", "`", "«", "“", "‘", "„"};
 constexpr int kNoWord = -1;
 
 Kind shapeOf(const std::string& token, bool cyrillic) {
@@ -145,7 +148,12 @@ std::vector<std::vector<int>> kindsOf(const std::vector<Line>& lines, bool cyril
                 continue;
             }
             const Kind shape = shapeOf(token.text, cyrillic);
-            row.push_back(sentenceStart && shape != other ? sentenceInitial : shape);
+            const bool opens = std::any_of(kOpening.begin(), kOpening.end(), [&](auto m) {
+                return std::string_view(token.text).starts_with(m);
+            });
+            row.push_back(opens                             ? opening
+                          : sentenceStart && shape != other ? sentenceInitial
+                                                            : shape);
             sentenceStart = endsSentence(token.text);
         }
     }
@@ -185,10 +193,11 @@ struct Figures {
 class Examples {
   public:
     explicit Examples(std::size_t limit) : limit_(limit) {}
-    void add(const std::string& label, const Token& in, const Token& out, const Token& want) {
+    void add(const std::string& label, const Token& in, const Token& out, const Token& want,
+             const std::string& before) {
         if (shown_[label]++ < limit_) {
-            std::printf("  %s: %s -> %s (want %s)\n", label.c_str(), in.text.c_str(),
-                        out.text.c_str(), want.text.c_str());
+            std::printf("  %s: %s -> %s (want %s; after %s)\n", label.c_str(), in.text.c_str(),
+                        out.text.c_str(), want.text.c_str(), before.c_str());
         }
     }
 
@@ -196,6 +205,25 @@ class Examples {
     std::size_t limit_;
     std::map<std::string, std::size_t> shown_;
 };
+
+// The prose as dialogue: every line in double quotes. On the wrong layout the
+// quote is typed with the key that gives it in the intended layout: Shift+' on
+// the US layout reads Э in the Russian one, Shift+2 on the Russian layout reads @.
+qz::bench::Corpus quotedLines(const qz::bench::Corpus& part) {
+    const std::string typedQuote = part.language == "en" ? "Э" : "@";
+    const auto quote = [](const std::string& text, const std::string& mark) {
+        auto lines = splitLines(text);
+        for (auto& line : lines) {
+            if (!line.empty()) {
+                line.front().text.insert(0, mark);
+                line.back().text += mark;
+            }
+        }
+        return joinLines(lines);
+    };
+    return {part.language, "quoted " + part.source, quote(part.correct, "\""),
+            quote(part.wrong, typedQuote)};
+}
 
 std::string runFixer(const qz::detection::LayoutData& data, const std::string& input) {
     qz::cli::TextFixer fixer(data, {});
@@ -244,9 +272,12 @@ std::optional<Figures> measure(const qz::detection::LayoutData& data, const qz::
                                   output[i][j].text != want[i][j].text;
                 const char* label = tally(i, j, miss);
                 if (miss) {
-                    examples.add(tag + " " + label, input[i][j],
-                                 i < output.size() && j < output[i].size() ? output[i][j] : Token{},
-                                 want[i][j]);
+                    const bool fixed = i < output.size() && j < output[i].size();
+                    examples.add(tag + " " + label, input[i][j], fixed ? output[i][j] : Token{},
+                                 want[i][j],
+                                 j == 0                           ? "line start"
+                                 : fixed && j <= output[i].size() ? output[i][j - 1].text
+                                                                  : "");
                 }
             }
         }
@@ -359,6 +390,15 @@ int main(int argc, char** argv) {
             groups.front() += *figures;
             if (parts.size() > 1) {
                 names.push_back(part.source);
+                groups.push_back(*figures);
+            }
+        }
+        for (const auto& part : parts) {
+            if (part.source != "prose") {
+                continue;
+            }
+            if (const auto figures = measure(data, quotedLines(part), examples)) {
+                names.push_back("quoted " + part.source);
                 groups.push_back(*figures);
             }
         }

@@ -66,6 +66,12 @@ bool hasAtSignOnCyrillicLayout(std::string_view word);
 bool isRussianAbbreviationOnLatinLayout(std::string_view word);
 bool readsAsKnownWord(const LayoutData& data, std::string_view word);
 
+// --- Keys of quotes, brackets and labels at a word's edges (QuoteKeys.cpp)
+std::optional<SwapDecision> decideBetweenQuoteKeys(const LayoutData& data,
+                                                   const DecisionInput& input);
+std::optional<SwapDecision> decideLabelOrInitial(const LayoutData& data,
+                                                 const DecisionInput& input);
+
 // --- Plain words (PlainWords.cpp, ScriptRules.cpp)
 
 // What the rules for plain words compute once.

@@ -54,6 +54,9 @@ bool isIgnored(const StringSet& ignored, std::string_view word, std::string_view
 
 SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const std::string_view word = input.word;
+    if (const auto decision = rules::decideBetweenQuoteKeys(data, input)) {
+        return *decision;
+    }
     if (const auto decision = decideTechnicalToken(data, word)) {
         return *decision;
     }
@@ -63,6 +66,9 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const std::string_view core = rules::widenedLetterCore(data, word, trimmedCore, hint);
     if (isIgnored(input.ignoredExceptions, word, core)) {
         return keep();
+    }
+    if (const auto decision = rules::decideLabelOrInitial(data, input)) {
+        return *decision;
     }
     // Capitals widened over symbol keys among Russian words: a Russian abbreviation.
     if (core.size() > trimmedCore.size() && hint == ContextHint::cyrillic &&

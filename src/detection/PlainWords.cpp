@@ -11,11 +11,22 @@
 namespace qz::detection::LayoutDetector::rules {
 namespace {
 
+// The two words before are Latin: what the engine has converted so far.
+bool amongLatinWords(const PlainWord& plain) {
+    return plain.hint == ContextHint::latin &&
+           contextHintOf(plain.input.earlier) == ContextHint::latin;
+}
+
 // Cyrillic word ending in keys that are sentence punctuation on the Latin
 // layout: decide again without them.
+// A known Russian word too, among words converted to Latin ("шею" is "it."),
+// when its rest reads as English.
 std::optional<SwapDecision> redecideWithoutPunctuationKeys(const PlainWord& plain) {
-    if (!plain.cyrillic || plain.data.wordsRu().contains(plain.lowered) ||
-        !Keymap::isTrailingPunctuation(text::lastGrapheme(plain.reading))) {
+    if (!plain.cyrillic || !Keymap::isTrailingPunctuation(text::lastGrapheme(plain.reading))) {
+        return std::nullopt;
+    }
+    if (plain.data.wordsRu().contains(plain.lowered) &&
+        !(amongLatinWords(plain) && plain.data.wordsEn().contains(Keymap::core(plain.reading)))) {
         return std::nullopt;
     }
     const auto characters = text::graphemes(plain.typed);
@@ -108,9 +119,11 @@ std::optional<SwapDecision> decideForcedOrValid(const PlainWord& plain, bool sou
         }
     }
     // A known Russian word of four or more letters among Latin words that
-    // reads as a known English word ("руку" is "here").
-    if (plain.cyrillic && sourceIsValid && plain.length >= 4 && plain.hint == ContextHint::latin &&
-        data.wordsEn().contains(plain.reading)) {
+    // reads as a known English word ("руку" is "here"); a shorter one after
+    // two Latin words ("афк" is "far").
+    const bool latinContext = plain.length >= 4 ? plain.hint == ContextHint::latin
+                                                : plain.length == 3 && amongLatinWords(plain);
+    if (plain.cyrillic && sourceIsValid && latinContext && data.wordsEn().contains(plain.reading)) {
         return convert(false);
     }
     if (plain.cyrillic && sourceIsValid && plain.length >= 2) {

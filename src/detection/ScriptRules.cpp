@@ -1,4 +1,5 @@
 #include "detection/DetectorRules.h"
+#include "detection/Keymap.h"
 #include "detection/WordLists.h"
 #include "text/UnicodeText.h"
 
@@ -41,6 +42,16 @@ bool isAcronymLabelBeforeTo(const PlainWord& plain) {
         uppercase += upper ? 1 : 0;
     }
     return uppercase >= 2;
+}
+
+// A letter in quotes ("c", «d») is named, not a one-letter word.
+bool isQuotedLetter(std::string_view word) {
+    const auto characters = text::graphemes(Keymap::core(word));
+    const auto isQuote = [](std::string_view c) {
+        return c == "\"" || c == "'" || c == "\u201C" || c == "\u201D" || c == "\u00AB" ||
+               c == "\u00BB" || c == "\u2018" || c == "\u2019" || c == "\u201E";
+    };
+    return characters.size() == 3 && isQuote(characters.front()) && isQuote(characters.back());
 }
 
 SwapDecision decideByPlausibility(const PlainWord& plain) {
@@ -94,6 +105,9 @@ SwapDecision decideSingleLetter(const PlainWord& plain) {
     if (plain.input.afterCaretJump && plain.hint == ContextHint::none) {
         return keep();
     }
+    if (isQuotedLetter(plain.input.word)) {
+        return keep();
+    }
     if (plain.latin && contains(LayoutDetector::ruSingleLetter(), plain.reading)) {
         if (!isPresent(plain.input.prev)) {
             return convert(true);
@@ -130,7 +144,14 @@ SwapDecision decideLatin(const PlainWord& plain) {
     if (!wordsRu.contains(plain.reading)) {
         return decideByPlausibility(plain);
     }
-    if (plain.hint != ContextHint::latin || !protectedShort) {
+    // Short keys that spell no English word right after a Latin name inside a
+    // Russian sentence ("dh_make (bp" is "dh_make (из"); after a comma or a
+    // colon English may follow.
+    const bool russianSentence = isPresent(plain.input.prev) &&
+                                 contextHintOf(plain.input.earlier) == ContextHint::cyrillic &&
+                                 Keymap::core(*plain.input.prev) == *plain.input.prev &&
+                                 !plain.data.wordsEn().contains(plain.lowered);
+    if (plain.hint != ContextHint::latin || !protectedShort || russianSentence) {
         return convert(true);
     }
     return isAcronymLabelBeforeTo(plain) ? convert(true) : keep();

@@ -1,5 +1,6 @@
 #include "detection/DetectorRules.h"
 #include "detection/Keymap.h"
+#include "detection/WordLists.h"
 #include "text/UnicodeText.h"
 
 namespace qz::detection::LayoutDetector::rules {
@@ -58,6 +59,25 @@ bool widenedOverBracketsOnly(std::string_view wide, std::string_view core) {
         }
     }
     return true;
+}
+
+// An English word after an opening quote ("\"As" is no "Эфы"): a common short
+// word, or a longer one that reads more likely as English than its reading as Russian.
+bool isQuotedEnglishWord(const LayoutData& data, std::string_view word, std::string_view core,
+                         const std::string& reading) {
+    if (core.data() == word.data() || (word.front() != '"' && word.front() != '\'')) {
+        return false;
+    }
+    const std::string lowered = text::toLower(core);
+    if (!data.wordsEn().contains(lowered)) {
+        return false;
+    }
+    const std::size_t length = text::graphemeCount(lowered);
+    if (length <= 2) {
+        return lowered == "a" || lowered == "i" ||
+               contains(LayoutDetector::commonEnTwoLetter(), lowered);
+    }
+    return data.plausibility(lowered, false) >= data.plausibility(reading, true);
 }
 
 } // namespace
@@ -151,6 +171,9 @@ std::string_view widenedLetterCore(const LayoutData& data, std::string_view word
     }
     const std::string cased = Keymap::convert(wide, true, toRu.get());
     const std::string reading = text::toLower(cased);
+    if (hint != ContextHint::cyrillic && isQuotedEnglishWord(data, word, core, reading)) {
+        return core;
+    }
     if (data.wordsRu().contains(reading)) {
         return wide;
     }

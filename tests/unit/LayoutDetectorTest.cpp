@@ -447,3 +447,77 @@ TEST(DecideExceptions, LiveTableChangesTheReading) {
     Keymap::setLiveTableProvider({});
     EXPECT_EQ(LayoutDetector::decide(fixtureData(), {.word = "djv"}), keep()); // вом
 }
+
+// Keys of quotes, brackets and a label's colon at a word's edges, and short
+// words among words already converted, with the shifted keys of the installed layouts.
+TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
+    static const LayoutData data(
+        TrigramTable{}, TrigramTable{},
+        WordSet{"эти", "эру", "эфы", "ею", "шею", "афк", "из", "ты", "привет", "об"},
+        WordSet{"hello", "world", "house", "he", "as", "it", "far", "i", "a", "user"});
+    auto toRu = std::make_shared<CharMap>(Keymap::enToRu());
+    auto toEn = std::make_shared<CharMap>(Keymap::ruToEn());
+    for (const auto& [latin, cyrillic] :
+         {std::pair{"\"", "Э"}, {"<", "Б"}, {":", "Ж"}, {"{", "Х"}, {">", "Ю"}}) {
+        (*toRu)[latin] = cyrillic;
+        (*toEn)[cyrillic] = latin;
+    }
+    (*toRu)["@"] = "\"";
+    Keymap::setLiveTableProvider(
+        [toRu, toEn](bool toCyr) { return toCyr ? LiveTable(toRu) : LiveTable(toEn); });
+    struct Case {
+        const char* word;
+        std::optional<const char*> prev;
+        std::optional<const char*> earlier;
+        SwapDecision expected;
+    };
+    const Case cases[] = {
+        // Opening and closing quotes typed on the Cyrillic layout.
+        {"ЭРуддщ", none, none, toLatin()},     // "Hello
+        {"ЭШ", none, none, toLatin()},         // "I
+        {"(ЭШ", "hello", none, toLatin()},     // ("I
+        {"руддщюЭ", "hello", none, toLatin()}, // hello."
+        {"эрщгыу", none, none, toLatin()},     // 'house
+        {"Эти", none, none, keep()},           // a Russian word starting with that key
+        {"ЭТИ", none, none, keep()},           // and in capitals
+        {"эльфы", none, none, keep()},         // unknown, but its rest is no English word
+        // Opening quotes typed on the Latin layout: an English word stays quoted.
+        {"\"He", none, none, keep()},
+        {"\"as", "hello", none, keep()},
+        {"\"He", "привет", none, toCyrillic()}, // Эру among Russian words
+        {"\"hello", none, none, keep()},
+        // The Russian quote typed on the Latin layout.
+        {"@Ns@", none, none, toCyrillic()},
+        {"@user", none, none, keep()},
+        // A letter in quotes is named, not a Russian one-letter word.
+        {"\"c\"", "hello", none, keep()},
+        {"\u201Cc\u201D", none, none, keep()},
+        // Labels and initials typed on the Cyrillic layout.
+        {"ЙЖ", none, none, toLatin()}, // Q:
+        {"Ою", none, none, toLatin()}, // J.
+        {"Ею", none, none, keep()},    // a Russian word, unless Latin words stand before
+        {"Ею", "hello", none, toLatin()},
+        {"Об", none, none, keep()},
+        // Short Russian words among words converted to Latin.
+        {"шею", "hello", "world", toLatin()}, // it.
+        {"шею", "hello", none, keep()},
+        {"шею", "привет", "world", keep()},
+        {"афк", "hello", "world", toLatin()}, // far
+        {"афк", "hello", none, keep()},
+        // Keys spelling no English word after a Latin name in a Russian sentence.
+        {"(bp", "dh_make", "привет", toCyrillic()}, // (из
+        {"(bp", "dh_make", "hello", keep()},
+    };
+    for (const auto& c : cases) {
+        DecisionInput input{.word = c.word};
+        if (c.prev) {
+            input.prev = *c.prev;
+        }
+        if (c.earlier) {
+            input.earlier = *c.earlier;
+        }
+        EXPECT_EQ(LayoutDetector::decide(data, input), c.expected)
+            << c.word << " after " << c.prev.value_or("-") << " " << c.earlier.value_or("-");
+    }
+    Keymap::setLiveTableProvider({});
+}

@@ -1,5 +1,6 @@
 #include "cli/TextFixer.h"
 
+#include "detection/Keymap.h"
 #include "detection/LayoutData.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +88,27 @@ TEST(TextFixer, PersonalExceptionsAreKept) {
     EXPECT_TRUE(exceptions.contains("ghbdtn"));
     EXPECT_TRUE(exceptions.contains("vbh"));
     EXPECT_EQ(fix("ghbdtn vbh руддщ", exceptions), "ghbdtn vbh hello");
+}
+
+// The words converted before a short one are its context, and the keys of
+// quotes around a line typed on the Cyrillic layout turn with it.
+TEST(TextFixer, ShortWordsAndQuotesFollowTheWordsConvertedBefore) {
+    static const detection::LayoutData data({}, {}, detection::WordSet{"шею", "мир"},
+                                            detection::WordSet{"hello", "world", "it", "i", "saw"});
+    auto toEn = std::make_shared<detection::CharMap>(detection::Keymap::ruToEn());
+    (*toEn)["Э"] = "\"";
+    detection::Keymap::setLiveTableProvider(
+        [toEn](bool toCyrillic) { return toCyrillic ? nullptr : detection::LiveTable(toEn); });
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"руддщ цщкдв шею", "hello world it."},
+        {"шею", "шею"},
+        {"ЭШ ыфц шею", "\"I saw it."},
+        {"ЭРуддщ цщкдвюЭ", "\"Hello world.\""},
+        {"мир шею", "мир шею"},
+    };
+    for (const auto& [input, expected] : cases) {
+        cli::TextFixer fixer(data, {});
+        EXPECT_EQ(fixer.fix(input), expected) << input;
+    }
+    detection::Keymap::setLiveTableProvider({});
 }
