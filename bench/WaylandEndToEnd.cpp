@@ -1,7 +1,7 @@
 #include "WaylandEndToEnd.h"
 
-#include "wayland/BedWindows.h"
-#include "wayland/WaylandBed.h"
+#include "wayland/bed/BedWindows.h"
+#include "wayland/bed/WaylandBed.h"
 
 #include <cstdio>
 #include <thread>
@@ -72,7 +72,8 @@ int runWaylandEndToEnd(const std::vector<std::vector<Word>>& runs,
             return 2;
         }
         if (options.withProgram && !bed.startProgram()) {
-            std::fprintf(stderr, "the program did not start:\n%s\n", bed.log().c_str());
+            std::fprintf(stderr, "the program did not start: %s\n%s\n", bed.error().c_str(),
+                         bed.log().c_str());
             return 2;
         }
         ToolkitWindow window(bed.sway(), toolkit, field);

@@ -1,4 +1,4 @@
-#include "wayland/BedWindows.h"
+#include "wayland/bed/BedWindows.h"
 
 #include <algorithm>
 #include <csignal>

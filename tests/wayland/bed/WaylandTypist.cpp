@@ -1,4 +1,4 @@
-#include "wayland/WaylandTypist.h"
+#include "wayland/bed/WaylandTypist.h"
 
 #include <chrono>
 #include <csignal>

@@ -5,7 +5,7 @@
 // never touches the layout; the user switches it through the compositor.
 
 #include "integration/Typist.h"
-#include "wayland/SwaySession.h"
+#include "wayland/bed/SwaySession.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,4 +1,4 @@
-#include "wayland/WaylandBed.h"
+#include "wayland/bed/WaylandBed.h"
 
 #include <chrono>
 #include <fstream>
@@ -11,6 +11,11 @@ namespace fs = std::filesystem;
 WaylandBed::WaylandBed(const std::string& configJson) {
     if (!sway_.ok()) {
         error_ = "sway: " + sway_.error();
+        return;
+    }
+    // The test user runs our binaries: a checkout in a private home (/root) is out of its reach.
+    if (sway_.run({"test", "-x", QZ_WL_TYPIST}) != 0) {
+        error_ = std::string("the build folder is not readable by the test user: ") + QZ_WL_TYPIST;
         return;
     }
     const fs::path home = sway_.home();
@@ -34,6 +39,10 @@ WaylandBed::~WaylandBed() {
 }
 
 bool WaylandBed::startProgram() {
+    if (sway_.run({"test", "-x", QZ_PROGRAM, "-a", "-r", QZ_DATA_DIR}) != 0) {
+        error_ = std::string("the test user cannot run ") + QZ_PROGRAM;
+        return false;
+    }
     const std::string home = sway_.home().string();
     program_ = sway_.spawn({QZ_PROGRAM},
                            {"XDG_CONFIG_HOME=" + home + "/config",

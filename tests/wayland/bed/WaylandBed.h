@@ -4,8 +4,8 @@
 // keyboard is the seat's oldest), and our program as the seat's input method
 // with its own config, log and session bus.
 
-#include "wayland/SwaySession.h"
-#include "wayland/WaylandTypist.h"
+#include "wayland/bed/SwaySession.h"
+#include "wayland/bed/WaylandTypist.h"
 
 #include <memory>
 #include <string>

@@ -5,12 +5,13 @@
 // CLOCK_MONOTONIC time, and terminals (foot, xterm under Xwayland) whose shell
 // writes the typed lines to a file.
 
-#include "wayland/SwaySession.h"
-#include "wayland/WaylandTypist.h"
+#include "wayland/bed/SwaySession.h"
+#include "wayland/bed/WaylandTypist.h"
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ class TerminalWindow {
 enum class WindowKind { gtkText, gtkEntry, gtkPassword, qtNormal, qtPassword, foot, xterm };
 
 const char* windowName(WindowKind kind);
+inline void PrintTo(WindowKind kind, std::ostream* os) {
+    *os << windowName(kind);
+}
 
 class AnyWindow {
   public:

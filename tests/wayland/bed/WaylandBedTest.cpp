@@ -2,9 +2,9 @@
 // comes back exact in every window, and a layout switched through sway gives
 // Cyrillic. Scenes that fail here are the bed's fault, not the program's.
 
-#include "wayland/WaylandBed.h"
+#include "wayland/bed/WaylandBed.h"
 
-#include "wayland/BedWindows.h"
+#include "wayland/bed/BedWindows.h"
 
 #include <gtest/gtest.h>
 

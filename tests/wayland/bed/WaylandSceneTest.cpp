@@ -1,8 +1,8 @@
 // The program as the input method of a headless sway, correcting words in real
 // applications: a GTK and a Qt window on Wayland, foot, and xterm under Xwayland.
 
-#include "wayland/BedWindows.h"
-#include "wayland/WaylandBed.h"
+#include "wayland/bed/BedWindows.h"
+#include "wayland/bed/WaylandBed.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class WaylandScene : public ::testing::Test {
     void start(WindowKind kind, const std::string& configJson = {}) {
         bed_ = std::make_unique<WaylandBed>(configJson);
         ASSERT_TRUE(bed_->ok()) << bed_->error();
-        ASSERT_TRUE(bed_->startProgram()) << bed_->log();
+        ASSERT_TRUE(bed_->startProgram()) << bed_->error() << "\n" << bed_->log();
         window_ = std::make_unique<AnyWindow>(bed_->sway(), kind);
         ASSERT_TRUE(window_->ready()) << "window " << windowName(kind);
     }
@@ -65,6 +65,10 @@ struct Typing {
     const char* usKeys;
     const char* expected;
 };
+
+void PrintTo(const Typing& t, std::ostream* os) {
+    *os << windowName(t.window) << " " << t.keysPerSecond << " keys/s «" << t.usKeys << "»";
+}
 
 class WaylandTyping : public WaylandScene, public ::testing::WithParamInterface<Typing> {};
 
@@ -130,6 +134,10 @@ struct KeyAfterSpace {
     const char* key;
     const char* expected;
 };
+
+void PrintTo(const KeyAfterSpace& k, std::ostream* os) {
+    *os << k.key;
+}
 
 class WaylandKeyAfterSpace : public WaylandScene,
                              public ::testing::WithParamInterface<KeyAfterSpace> {};

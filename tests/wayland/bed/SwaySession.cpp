@@ -1,4 +1,4 @@
-#include "wayland/SwaySession.h"
+#include "wayland/bed/SwaySession.h"
 
 #include <atomic>
 #include <cerrno>
