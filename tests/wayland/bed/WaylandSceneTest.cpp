@@ -116,8 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Typing{WindowKind::xterm, 30, 0, "ghbdtn Vbh Rfr ", "привет Мир Как "}),
     typingName);
 
-TEST_F(WaylandScene, ShiftHeldAcrossAReplacementStaysHeld) {
-    ASSERT_NO_FATAL_FAILURE(start(WindowKind::gtkText));
+// The editing scenes in each kind of window: GTK and Qt on Wayland, xterm under Xwayland.
+class WaylandInEachWindow : public WaylandScene,
+                            public ::testing::WithParamInterface<WindowKind> {};
+
+TEST_P(WaylandInEachWindow, ShiftHeldAcrossAReplacementStaysHeld) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
     typist().typeKeys("ghbdtn", 30);
     typist().key("Shift_L", true); // down before the word ends and during the replacement
     typist().tap("space", 60);
@@ -125,11 +129,51 @@ TEST_F(WaylandScene, ShiftHeldAcrossAReplacementStaysHeld) {
     typist().key("Shift_L", false);
     typist().typeKeys("bh", 30);
     WaylandBed::settle();
-    EXPECT_EQ(text(), "привет Мир");
+    EXPECT_EQ(text(), "привет Мир") << bed_->log();
 }
 
-// A key pressed right after Space, while Space is still down and the
-// replacement is due, arrives after the converted word.
+// Esc reaches no application here: the terminal would show it as ^[.
+TEST_P(WaylandInEachWindow, EscRightAfterAConversionRestoresTheWordAndTheLayout) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
+    typist().typeKeys("ghbdtn");
+    typist().tap("space");
+    ASSERT_TRUE(bed_->waitForLog("auto: «ghbdtn» → «привет»")) << bed_->log();
+    WaylandBed::settle(800);
+    typist().tap("Escape");
+    WaylandBed::settle();
+    EXPECT_EQ(bed_->sway().layout(), 0);
+    EXPECT_EQ(text(), "ghbdtn ") << bed_->log();
+}
+
+TEST_P(WaylandInEachWindow, DoubleShiftConvertsTheLastWord) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam(), config(false)));
+    typist().typeKeys("ghbdtn ");
+    typist().tap("Shift_L");
+    typist().tap("Shift_L");
+    EXPECT_TRUE(bed_->waitForLog("manual(word): «ghbdtn» → «привет»")) << bed_->log();
+    WaylandBed::settle();
+    EXPECT_EQ(text(), "привет ");
+}
+
+// Backspace pressed while Space is still down and the replacement is due
+// arrives after the converted word.
+TEST_P(WaylandInEachWindow, BackspaceRightAfterSpaceLandsBehindTheConvertedWord) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
+    typist().typeKeys("ghbdtn", 40);
+    typist().key("space", true);
+    ASSERT_TRUE(bed_->waitForLog("auto: «ghbdtn» → «привет»", 3000)) << bed_->log();
+    typist().tap("BackSpace", 10);
+    typist().key("space", false);
+    WaylandBed::settle();
+    EXPECT_EQ(text(), "привет") << bed_->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WaylandInEachWindow,
+                         ::testing::Values(WindowKind::gtkText, WindowKind::qtNormal,
+                                           WindowKind::xterm),
+                         [](const auto& info) { return std::string(windowName(info.param)); });
+
+// Return and Tab right after Space, where the window takes them as text.
 struct KeyAfterSpace {
     const char* key;
     const char* expected;
@@ -155,31 +199,8 @@ TEST_P(WaylandKeyAfterSpace, LandsBehindTheConvertedWord) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, WaylandKeyAfterSpace,
                          ::testing::Values(KeyAfterSpace{"Return", "привет \n"},
-                                           KeyAfterSpace{"Tab", "привет \t"},
-                                           KeyAfterSpace{"BackSpace", "привет"}),
+                                           KeyAfterSpace{"Tab", "привет \t"}),
                          [](const auto& info) { return std::string(info.param.key); });
-
-TEST_F(WaylandScene, EscRightAfterAConversionRestoresTheWordAndTheLayout) {
-    ASSERT_NO_FATAL_FAILURE(start(WindowKind::gtkText));
-    typist().typeKeys("ghbdtn");
-    typist().tap("space");
-    ASSERT_TRUE(bed_->waitForLog("auto: «ghbdtn» → «привет»")) << bed_->log();
-    WaylandBed::settle(800);
-    typist().tap("Escape");
-    WaylandBed::settle();
-    EXPECT_EQ(bed_->sway().layout(), 0);
-    EXPECT_EQ(text(), "ghbdtn ") << bed_->log();
-}
-
-TEST_F(WaylandScene, DoubleShiftConvertsTheLastWord) {
-    ASSERT_NO_FATAL_FAILURE(start(WindowKind::gtkText, config(false)));
-    typist().typeKeys("ghbdtn ");
-    typist().tap("Shift_L");
-    typist().tap("Shift_L");
-    EXPECT_TRUE(bed_->waitForLog("manual(word): «ghbdtn» → «привет»")) << bed_->log();
-    WaylandBed::settle();
-    EXPECT_EQ(text(), "привет ");
-}
 
 // A password field in each toolkit: nothing converted, typed into or logged.
 // GTK tells the input method nothing but masked text; Qt 6.4 tells it nothing at all.
