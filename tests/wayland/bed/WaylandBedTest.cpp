@@ -23,8 +23,12 @@ TEST_P(WaylandBedWindow, TypedKeysComeBackExactAndFollowTheLayout) {
     EXPECT_EQ(bed.sway().layout(), 1);
     // Shift and rollover on the Russian layout: the keys of "Привет мир".
     bed.typist().typeAt("Ghbdtn vbh", 40);
+    // Backspace takes whole characters, two bytes each here.
+    bed.typist().typeAt("q", 40);
+    bed.typist().tap("BackSpace");
+    bed.typist().tap("BackSpace");
     ASSERT_TRUE(bed.typist().sync());
-    EXPECT_EQ(window.typedText(bed.typist()), "Hello, world 42 Привет мир");
+    EXPECT_EQ(window.typedText(bed.typist()), "Hello, world 42 Привет ми");
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WaylandBedWindow,
