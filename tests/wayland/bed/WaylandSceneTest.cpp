@@ -202,6 +202,26 @@ INSTANTIATE_TEST_SUITE_P(Keys, WaylandKeyAfterSpace,
                                            KeyAfterSpace{"Tab", "привет \t"}),
                          [](const auto& info) { return std::string(info.param.key); });
 
+// The application empties its field (a chat sending a message) and a capital
+// word follows on the wrong layout: the whole word, its first key too, is converted.
+class WaylandEmptiedField : public WaylandScene,
+                            public ::testing::WithParamInterface<WindowKind> {};
+
+TEST_P(WaylandEmptiedField, TheNextWordIsConvertedWhole) {
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
+    typist().typeAt("ghbdtn ", 30);
+    WaylandBed::settle();
+    ASSERT_EQ(text(), "привет ");
+    window_->toolkit()->clear();
+    typist().typeAt("The Solution ", 30); // on the Russian layout by now
+    WaylandBed::settle();
+    EXPECT_EQ(text(), "The Solution ") << bed_->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, WaylandEmptiedField,
+                         ::testing::Values(WindowKind::gtkText, WindowKind::qtNormal),
+                         [](const auto& info) { return std::string(windowName(info.param)); });
+
 // A password field in each toolkit: nothing converted, typed into or logged.
 // GTK tells the input method nothing but masked text; Qt 6.4 tells it nothing at all.
 class WaylandPasswordFields : public WaylandScene,
