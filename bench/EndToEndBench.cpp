@@ -8,14 +8,18 @@
 //
 // By default the keys come from the keyboard of a nested Xnest server (not the
 // XTEST device), as a physical keyboard's do; --xtest types through XTEST on a
-// plain Xvfb, as remote desktops and on-screen keyboards do.
+// plain Xvfb, as remote desktops and on-screen keyboards do. --wayland types on
+// a private headless sway through a virtual keyboard, with the program as the
+// seat's input method, into a GTK 3 and a Qt 6 window (--windows gtk,qt).
 // --without-program types the same text with nothing converting it: every word
 // must come out as typed, which shows the bed itself loses no key.
 // Exits 1 when any word is garbled, 2 when the bed cannot be set up.
 
 #include "BenchCorpus.h"
+#include "EndToEndScore.h"
 #include "MixedText.h"
 #include "SoakBench.h"
+#include "WaylandEndToEnd.h"
 #include "integration/DesktopSession.h"
 #include "x11/input/X11TestKit.h"
 
@@ -35,38 +39,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using qz::testing::TimedKey;
 using namespace qz::bench;
-
-// Words of `meant` matched in order by `got`, each either as meant or left as
-// typed on the wrong layout (longest common subsequence).
-std::size_t matchedWords(const std::vector<Word>& meant, const std::vector<std::string>& got) {
-    std::vector<std::vector<std::size_t>> best(meant.size() + 1,
-                                               std::vector<std::size_t>(got.size() + 1, 0));
-    for (std::size_t i = 1; i <= meant.size(); ++i) {
-        for (std::size_t j = 1; j <= got.size(); ++j) {
-            const bool same = got[j - 1] == meant[i - 1].meant || got[j - 1] == meant[i - 1].twin;
-            best[i][j] = same ? best[i - 1][j - 1] + 1 : std::max(best[i - 1][j], best[i][j - 1]);
-        }
-    }
-    return best[meant.size()][got.size()];
-}
-
-struct Snapshot {
-    Clock::time_point at;
-    std::string text;
-};
-
-struct SpeedResult {
-    std::size_t words = 0;
-    std::size_t garbled = 0;
-    std::size_t unconverted = 0; // left on the wrong layout: a detection matter
-    std::size_t lostKeys = 0;
-    std::size_t extraKeys = 0;
-    std::vector<double> latencyMs;
-    std::vector<std::string> samples; // garbled lines, for the report
-};
 
 // Pumps the window until the next event is due, recording every change.
 void pumpUntil(qz::testing::X11TestWindow& window, Clock::time_point until,
@@ -93,14 +67,12 @@ void pumpUntil(qz::testing::X11TestWindow& window, Clock::time_point until,
 void typeRun(qz::testing::Typist& typist, qz::testing::X11TestWindow& window,
              const std::vector<Word>& run, double keysPerSecond, SpeedResult& result) {
     std::string keys;
-    std::string meant;
     for (const auto& w : run) {
         keys += w.keys + " ";
-        meant += w.meant + " ";
     }
     const auto schedule = qz::testing::typingSchedule(keys, keysPerSecond);
     std::vector<Snapshot> snapshots;
-    std::vector<std::pair<std::size_t, Clock::time_point>> spacePresses; // word, when
+    std::vector<Clock::time_point> spacePresses; // one per word
     const auto start = Clock::now() + std::chrono::milliseconds(5);
     for (const TimedKey& e : schedule) {
         const auto due = start + std::chrono::duration_cast<Clock::duration>(
@@ -108,7 +80,7 @@ void typeRun(qz::testing::Typist& typist, qz::testing::X11TestWindow& window,
         pumpUntil(window, due, snapshots);
         typist.send(e);
         if (e.press && e.key == ' ') {
-            spacePresses.emplace_back(spacePresses.size(), Clock::now());
+            spacePresses.push_back(Clock::now());
         }
     }
     // Let the last replacement finish: the text stands still for 500 ms.
@@ -122,59 +94,12 @@ void typeRun(qz::testing::Typist& typist, qz::testing::X11TestWindow& window,
     }
     const std::string got = window.text();
     window.clear();
-
-    // Latency of each word typed on the wrong layout: from its Space press to
-    // the first moment the window shows it converted and followed by a space.
-    for (const auto& [index, pressed] : spacePresses) {
-        std::string before;
-        for (const auto& s : snapshots) {
-            if (s.at <= pressed) {
-                before = s.text;
-            }
-        }
-        const auto typed = splitWords(before);
-        if (typed.size() != index + 1 || typed[index] != run[index].twin) {
-            continue; // typed on the right layout, or the words are out of step
-        }
-        for (const auto& s : snapshots) {
-            const auto words = splitWords(s.text);
-            if (s.at > pressed && words.size() > index + 1 && words[index] == run[index].meant) {
-                result.latencyMs.push_back(
-                    std::chrono::duration<double, std::milli>(s.at - pressed).count());
-                break;
-            }
-        }
-    }
-
-    auto gotWords = splitWords(got);
-    if (!gotWords.empty() && gotWords.back().empty()) {
-        gotWords.pop_back();
-    }
-    const std::size_t matched = matchedWords(run, gotWords);
-    result.words += run.size();
-    result.garbled += run.size() - matched;
-    for (std::size_t i = 0; i < run.size() && i < gotWords.size(); ++i) {
-        result.unconverted += gotWords[i] == run[i].twin ? 1 : 0;
-    }
-    if (matched < run.size() && result.samples.size() < 5) {
-        result.samples.push_back("meant «" + meant + "» got «" + got + "»");
-    }
-    const auto typedKeys = keysOf(meant);
-    const auto gotKeys = keysOf(got);
-    for (auto it = typedKeys.begin(); it != typedKeys.end(); it = typedKeys.upper_bound(*it)) {
-        const std::size_t want = typedKeys.count(*it);
-        const std::size_t have = gotKeys.count(*it);
-        result.lostKeys += want > have ? want - have : 0;
-    }
-    for (auto it = gotKeys.begin(); it != gotKeys.end(); it = gotKeys.upper_bound(*it)) {
-        const std::size_t want = typedKeys.count(*it);
-        const std::size_t have = gotKeys.count(*it);
-        result.extraKeys += have > want ? have - want : 0;
-    }
+    scoreRun(run, snapshots, spacePresses, got, result);
 }
 
 void usage() {
-    std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest] [--without-program] [--words N] "
+    std::fprintf(stderr, "usage: qz-bench-endtoend [--xtest | --wayland [--windows gtk,qt]] "
+                         "[--without-program] [--words N] "
                          "[--speeds 20,30,50] [--repeat N]\n"
                          "       qz-bench-endtoend --soak [--without-program] [--words N] "
                          "[--keep-log FILE]\n");
@@ -184,6 +109,8 @@ void usage() {
 
 int main(int argc, char** argv) {
     bool xtest = false;
+    bool wayland = false;
+    qz::bench::WaylandEndToEndOptions waylandOptions;
     bool withProgram = true;
     std::size_t wordCount = 300;
     std::vector<double> speeds = {20, 30, 50};
@@ -196,6 +123,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--xtest") {
             xtest = true;
+        } else if (arg == "--wayland") {
+            wayland = true;
+        } else if (arg == "--windows" && i + 1 < argc) {
+            const std::string windows = argv[++i];
+            waylandOptions.gtk = windows.find("gtk") != std::string::npos;
+            waylandOptions.qt = windows.find("qt") != std::string::npos;
         } else if (arg == "--without-program") {
             withProgram = false;
         } else if (arg == "--words" && i + 1 < argc) {
@@ -238,6 +171,12 @@ int main(int argc, char** argv) {
         }
         runs.back().insert(runs.back().end(), chunk.begin(), chunk.end());
     }
+    if (wayland) {
+        waylandOptions.speeds = speeds;
+        waylandOptions.repeat = repeat;
+        waylandOptions.withProgram = withProgram;
+        return qz::bench::runWaylandEndToEnd(runs, waylandOptions);
+    }
 
     qz::testing::DesktopSession session({}, xtest ? qz::testing::KeyPath::xtest
                                                   : qz::testing::KeyPath::nested);
@@ -278,17 +217,7 @@ int main(int argc, char** argv) {
             }
             garbled += result.garbled;
             pooled.insert(pooled.end(), result.latencyMs.begin(), result.latencyMs.end());
-            std::printf("%4.0f keys/s: %zu words, %zu garbled, %zu left on the wrong layout, "
-                        "%zu keys lost, %zu extra; Space press -> converted word: %zu "
-                        "conversions, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                        speed, result.words, result.garbled, result.unconverted, result.lostKeys,
-                        result.extraKeys, result.latencyMs.size(),
-                        percentile(result.latencyMs, 0.5), percentile(result.latencyMs, 0.95),
-                        percentile(result.latencyMs, 1.0));
-            for (const auto& s : result.samples) {
-                std::printf("    %s\n", s.c_str());
-            }
-            std::fflush(stdout);
+            printResult(speed, result);
         }
         if (repeat > 1) {
             std::printf("%4.0f keys/s, %d passes pooled: %zu conversions, median %.1f ms, "
