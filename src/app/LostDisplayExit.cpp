@@ -44,4 +44,12 @@ void mainReturning() {
     watching = false;
 }
 
+void exitForLostCompositor() {
+    static constexpr const char* message =
+        "wayland: соединение с композитором потеряно, завершение";
+    qzLog(message);
+    std::fprintf(stderr, "qz-reraduvu: %s\n", message);
+    QCoreApplication::exit(1);
+}
+
 } // namespace qz::app

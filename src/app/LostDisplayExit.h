@@ -11,4 +11,8 @@ namespace qz::app {
 void reportLostDisplayOnExit();
 void mainReturning();
 
+// The Wayland compositor went away (the input method's connection broke): says so in
+// the log and on stderr and ends the event loop with status 1.
+void exitForLostCompositor();
+
 } // namespace qz::app

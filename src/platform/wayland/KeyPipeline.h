@@ -38,8 +38,10 @@ class PressTicket {
     // without an answer already, or delivered again since.
     bool claim(std::uint32_t round) { return swap(round, open, claimed); }
     bool claimedBy(std::uint32_t round) const { return word_.load() == pack(round, claimed); }
+    // Passed on without an answer.
+    bool closed(std::uint32_t round) const { return word_.load() == pack(round, closed_); }
     // The input method gives up waiting for an answer; false when the main thread took it.
-    bool close(std::uint32_t round) { return swap(round, open, closed); }
+    bool close(std::uint32_t round) { return swap(round, open, closed_); }
     // A held press delivered once more: a new round, open again.
     std::uint32_t reopen() {
         const std::uint32_t round = static_cast<std::uint32_t>(word_.load() >> 2) + 1;
@@ -48,7 +50,7 @@ class PressTicket {
     }
 
   private:
-    static constexpr std::uint64_t open = 0, claimed = 1, closed = 2;
+    static constexpr std::uint64_t open = 0, claimed = 1, closed_ = 2;
     static std::uint64_t pack(std::uint32_t round, std::uint64_t status) {
         return (std::uint64_t{round} << 2) | status;
     }
