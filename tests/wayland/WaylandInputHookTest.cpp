@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <vector>
 
 using namespace qz::platform;
 using namespace qz::platform::wayland;
@@ -26,6 +27,7 @@ class PipelineInputMethod : public InputMethodControl {
     }
     void releaseHeld() override { pipeline.releaseHeld(clock_.now()); }
     void noteClaimed(std::uint64_t id) override { lastClaimed = id; }
+    std::uint64_t lastSentPress() const override { return pipeline.lastSentPress(); }
 
     void press(std::uint32_t key) { pipeline.press(key, 0, clock_.now()); }
     void release(std::uint32_t key) {
@@ -172,16 +174,32 @@ TEST(WaylandInputHookTest, OnlyKeysTheEngineMaySwallowAreDropped) {
     EXPECT_EQ(bed.sent(), std::to_string(KEY_ESC));
 }
 
-TEST(WaylandInputHookTest, AStalledMainThreadCostsTheWordNotTheKeys) {
-    HookBed bed;
-    bed.inputMethod.press(30);
-    bed.clock.set(bed.clock.now() + 0.05);
-    bed.inputMethod.pipeline.tick(bed.clock.now()); // the main thread did not answer in time
-    EXPECT_EQ(bed.sent(), "30");
-    bed.inputMethod.press(31);
-    bed.runMain();
-    EXPECT_EQ(bed.seen(), "unseen 31");
-    EXPECT_EQ(bed.sent(), "30 31");
+TEST(WaylandInputHookTest, KeysPassedBeforeTheMainThreadCameAreFollowedWhereSafe) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> overdue; // each passes unanswered
+        std::uint32_t next;                 // answered in time
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"the latest key sent is still followed", {30}, 31, "30 31"},
+        {"a key with keys sent after it is not", {30, 31}, 32, "unseen 31 32"},
+        {"a key the engine might have dropped is not", {KEY_ENTER}, 31, "unseen 31"},
+    };
+    for (const Case& c : cases) {
+        HookBed bed;
+        std::string sent;
+        for (const std::uint32_t key : c.overdue) {
+            bed.inputMethod.press(key);
+            bed.clock.set(bed.clock.now() + 0.05);
+            bed.inputMethod.pipeline.tick(bed.clock.now());
+            sent += std::to_string(key) + " ";
+        }
+        bed.inputMethod.press(c.next);
+        bed.runMain();
+        EXPECT_EQ(bed.seen(), c.seen) << c.name;
+        EXPECT_EQ(bed.sent(), sent + std::to_string(c.next)) << c.name;
+    }
 }
 
 TEST(WaylandInputHookTest, HeldKeysThatOutliveTheirReplacementStillArrive) {

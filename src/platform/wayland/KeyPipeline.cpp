@@ -187,6 +187,7 @@ void KeyPipeline::pump() {
             }
             if (entry.state == State::pass) {
                 sentDown_.insert(entry.key);
+                lastSentPress_.store(entry.id);
                 port_.sendKey(entry.key, true, entry.timeMs);
             }
             break;

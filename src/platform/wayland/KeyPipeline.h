@@ -117,6 +117,8 @@ class KeyPipeline {
     void tick(double now);
     std::optional<double> nextDeadline() const;
 
+    // The latest press sent to the application; read on any thread.
+    std::uint64_t lastSentPress() const { return lastSentPress_.load(); }
     // The modifiers last sent for the user (what a replacement restores).
     const ModifierState& userModifiers() const { return userModifiers_; }
     bool idle() const { return entries_.empty() && jobs_.empty(); }
@@ -153,6 +155,7 @@ class KeyPipeline {
     std::uint64_t nextId_ = 1;
     std::set<std::uint32_t> sentDown_; // keys the application has seen pressed
     ModifierState userModifiers_;
+    std::atomic<std::uint64_t> lastSentPress_{0};
 };
 
 } // namespace qz::platform::wayland

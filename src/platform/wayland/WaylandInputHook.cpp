@@ -74,11 +74,10 @@ void WaylandInputHook::keyPressed(const KeyMessage& message) {
 void WaylandInputHook::judge(const KeyMessage& message, bool claimed) {
     const auto& d = message.delivery;
     if (!claimed && !d.ticket->claim(d.round)) {
-        // Passed on before we got to it (or delivered again since): the text is unknown.
         if (handler_ != nullptr && d.ticket->closed(d.round)) {
-            handler_->handleUnseenTyping();
+            judgeLate(message);
         }
-        return;
+        return; // or delivered again since: that delivery counts
     }
     inputMethod_.noteClaimed(d.id);
     if (handler_ == nullptr) {
@@ -100,6 +99,21 @@ void WaylandInputHook::judge(const KeyMessage& message, bool claimed) {
         autorepeat_.pressed(message.event.keyCode, d.timeMs,
                             d.again ? std::nullopt : message.repeatDelay);
     }
+}
+
+void WaylandInputHook::judgeLate(const KeyMessage& message) {
+    // Passed on before we got to it. The engine may still follow it, unless it is a key
+    // the engine could have wanted dropped, or keys after it reached the application too
+    // (a replacement started now would erase them).
+    const auto key = message.event.keyCode;
+    const bool droppable =
+        key == KEY_ENTER || key == KEY_KPENTER || key == KEY_TAB || key == KEY_ESC;
+    if (droppable || holding_ || inputMethod_.lastSentPress() != message.delivery.id) {
+        handler_->handleUnseenTyping();
+        return;
+    }
+    inputMethod_.noteClaimed(message.delivery.id);
+    handler_->handleKeyDown(message.event);
 }
 
 void WaylandInputHook::keyReleased(const KeyEvent& event, std::uint32_t timeMs) {

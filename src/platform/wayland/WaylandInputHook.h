@@ -42,6 +42,7 @@ class WaylandInputHook : public InputHook, private InputMethodReceiver {
 
     // claimed: this delivery was taken up already (it waited behind a release).
     void judge(const KeyMessage& message, bool claimed);
+    void judgeLate(const KeyMessage& message);
 
     InputMethodControl& inputMethod_;
     x11::AutorepeatGuard autorepeat_;

@@ -56,6 +56,10 @@ void WaylandInputMethod::setReceiver(InputMethodReceiver* receiver) {
     *receiver_ = receiver;
 }
 
+std::uint64_t WaylandInputMethod::lastSentPress() const {
+    return connection_ ? connection_->lastSentPress() : 0;
+}
+
 void WaylandInputMethod::answer(const KeyPipeline::Delivery& delivery, Verdict verdict) {
     post([id = delivery.id, round = delivery.round, verdict](Connection& c) {
         c.answer(id, round, verdict);

@@ -55,6 +55,8 @@ class InputMethodControl {
     virtual void releaseHeld() = 0;
     // The latest press the main thread took up: a replacement made now follows it.
     virtual void noteClaimed(std::uint64_t id) = 0;
+    // The latest press that reached the application.
+    virtual std::uint64_t lastSentPress() const = 0;
 };
 
 class WaylandInputMethod : public InputMethodControl {
@@ -77,6 +79,7 @@ class WaylandInputMethod : public InputMethodControl {
     void answer(const KeyPipeline::Delivery& delivery, Verdict verdict) override;
     void releaseHeld() override;
     void noteClaimed(std::uint64_t id) override { lastClaimed_.store(id); }
+    std::uint64_t lastSentPress() const override;
 
     // Any thread (the synthetic-typing queue's): a replacement's keys.
     std::uint64_t replacementFence() const { return lastClaimed_.load(); }

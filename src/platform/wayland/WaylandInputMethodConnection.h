@@ -39,6 +39,9 @@ class WaylandInputMethod::Connection {
     void shutdown();
     void post(std::function<void(Connection&)> command);
 
+    // Any thread.
+    std::uint64_t lastSentPress() const { return pipeline_.lastSentPress(); }
+
     void answer(std::uint64_t id, std::uint32_t round, Verdict verdict);
     void releaseHeld();
     void type(std::uint64_t fence, std::vector<TypedAction> actions);
