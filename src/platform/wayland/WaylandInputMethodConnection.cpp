@@ -53,10 +53,6 @@ const zwp_input_method_v2_listener inputMethodListener = {
     .unavailable = [](void* data, zwp_input_method_v2*) { self(data).unavailable(); },
 };
 
-std::string_view beforeCursor(const SurroundingText& s) {
-    return std::string_view(s.text).substr(0, std::min<std::size_t>(s.cursor, s.text.size()));
-}
-
 } // namespace
 
 bool textJumped(const TextField& lastActive, bool wasActive, const TextField& now) {
@@ -68,13 +64,9 @@ bool textJumped(const TextField& lastActive, bool wasActive, const TextField& no
     }
     const auto& was = *lastActive.surrounding;
     const auto& is = *now.surrounding;
-    if (was.text == is.text) {
-        return was.cursor != is.cursor; // typing changes the text; this only moved the caret
-    }
-    // Typing adds at the caret, Backspace takes away there: one starts with the other.
-    const auto a = beforeCursor(was);
-    const auto b = beforeCursor(is);
-    return !a.starts_with(b) && !b.starts_with(a);
+    // Typing always changes the text. A changed text proves nothing: a text view reports
+    // only the paragraph around the caret, so a Return starts again from nothing.
+    return was.text == is.text && was.cursor != is.cursor;
 }
 
 C::Connection(ConnectionPorts ports)

@@ -25,8 +25,8 @@ struct ConnectionPorts {
 };
 
 // A reactivated text input whose text is unchanged is the same field (the compositor
-// re-enters the focus on every new keyboard device); any other jump of the text
-// before the caret means the caret is elsewhere now.
+// re-enters the focus on every new keyboard device), one with other text is another
+// field; in the same field, the caret moving over unchanged text was not typing.
 bool textJumped(const TextField& lastActive, bool wasActive, const TextField& now);
 
 class WaylandInputMethod::Connection {
