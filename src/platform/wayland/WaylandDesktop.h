@@ -27,7 +27,8 @@ WaylandOffer probeWayland();
 
 // Connects as the seat's input method and builds the services; nullptr with a reason
 // when the compositor offers no input method or another one holds the seat.
-// onCompositorLost is called on the main thread if the compositor goes away later.
+// onCompositorLost is called once, on the input method's thread, if the compositor goes
+// away later.
 std::unique_ptr<Desktop> openWaylandDesktop(MainQueue& mainQueue, Clock& clock,
                                             const std::filesystem::path& resourcesDir,
                                             std::string& error,

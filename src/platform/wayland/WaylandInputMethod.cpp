@@ -28,11 +28,9 @@ bool WaylandInputMethod::start(std::string& error) {
     ports.receiver = receiver_;
     ports.lost = [this] {
         active_ = false;
-        mainQueue_.post(lifetime_.guard([this] {
-            if (onLost_) {
-                onLost_();
-            }
-        }));
+        if (onLost_) {
+            onLost_();
+        }
     };
     auto connection = std::make_unique<Connection>(std::move(ports));
     if (!connection->open(error)) {

@@ -8,7 +8,6 @@
 
 #include "platform/Clock.h"
 #include "platform/InputHook.h"
-#include "platform/Lifetime.h"
 #include "platform/MainQueue.h"
 #include "platform/wayland/KeyPipeline.h"
 #include "platform/wayland/KeyboardFacts.h"
@@ -72,7 +71,7 @@ class WaylandInputMethod : public InputMethodControl {
     bool start(std::string& error);
     void stop();
     bool isActive() const override { return active_.load(); }
-    // Called once on the main thread when the compositor went away.
+    // Called once, on the input method's thread, when the compositor went away.
     void setOnLost(std::function<void()> onLost) { onLost_ = std::move(onLost); }
 
     void setReceiver(InputMethodReceiver* receiver) override;
@@ -99,7 +98,6 @@ class WaylandInputMethod : public InputMethodControl {
     std::unique_ptr<Connection> connection_;
     std::atomic<bool> active_{false};
     std::atomic<std::uint64_t> lastClaimed_{0};
-    LifetimeToken lifetime_;
 };
 
 } // namespace qz::platform::wayland
