@@ -1,6 +1,7 @@
 #include "app/DesktopProgram.h"
 
 #include "app/EngineIdleTime.h"
+#include "app/LostDisplayExit.h"
 #include "app/UpdateManagerSource.h"
 #include "detection/DataFiles.h"
 #include "detection/LayoutData.h"
@@ -103,8 +104,9 @@ bool DesktopProgram::openDesktop(std::string& error) {
     if (backend_.backend == Backend::wayland) {
         std::string reason;
 #ifdef QZ_WAYLAND_DESKTOP
-        desktop_ =
-            platform::wayland::openWaylandDesktop(mainQueue_, clock_, resourcesDirectory(), reason);
+        watchCompositor();
+        desktop_ = platform::wayland::openWaylandDesktop(mainQueue_, clock_, resourcesDirectory(),
+                                                         reason, [] { reportLostCompositor(); });
 #else
         reason = "программа собрана без него";
 #endif

@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,11 @@ WaylandOffer probeWayland();
 
 // Connects as the seat's input method and builds the services; nullptr with a reason
 // when the compositor offers no input method or another one holds the seat.
+// onCompositorLost is called once, on the input method's thread, if the compositor goes
+// away later.
 std::unique_ptr<Desktop> openWaylandDesktop(MainQueue& mainQueue, Clock& clock,
                                             const std::filesystem::path& resourcesDir,
-                                            std::string& error);
+                                            std::string& error,
+                                            std::function<void()> onCompositorLost = {});
 
 } // namespace qz::platform::wayland
