@@ -1,5 +1,5 @@
-// The desktop on a wlroots compositor, built around the input method. Accessibility,
-// selection, workspace and sound are small stand-ins until their own implementations land.
+// The desktop on a wlroots compositor, built around the input method; the other
+// services have a connection of their own on the main thread.
 
 #include "platform/wayland/WaylandDesktop.h"
 
@@ -12,62 +12,27 @@
 #include "platform/wayland/WaylandInputSources.h"
 #include "platform/wayland/WaylandKeyTranslator.h"
 #include "platform/wayland/WaylandKeyboard.h"
+#include "platform/wayland/WaylandServices.h"
 
 namespace qz::platform::wayland {
 namespace {
 
-// Stand-in: a password field only when the application says so.
-class TextFieldAccessibility final : public Accessibility {
-  public:
-    explicit TextFieldAccessibility(TextFieldFacts& field) : field_(field) {}
-    std::optional<FocusedElement> focusedElement() override {
-        const TextField field = field_.get();
-        constexpr std::uint32_t password = 8, pin = 9, hidden = 0x40, sensitive = 0x80;
-        const bool secure = field.active && (field.purpose == password || field.purpose == pin ||
-                                             (field.hints & (hidden | sensitive)) != 0);
-        return FocusedElement{secure ? secureTextFieldRole : "text", std::nullopt};
-    }
-    bool isTrusted() override { return true; }
-    bool isSecureInputEnabled() override { return false; }
-    std::optional<SelectionRead> selectedText() override { return std::nullopt; }
-
-  private:
-    TextFieldFacts& field_;
-};
-
-class NoSelection final : public SelectionSource {
-  public:
-    std::optional<std::string> focusedSelection() override { return std::nullopt; }
-};
-
-class UnknownWorkspace final : public Workspace {
-  public:
-    std::optional<Application> frontmostApplication() override { return std::nullopt; }
-    Subscription observeActivation(std::function<void()> observer) override {
-        return observers_.subscribe(std::move(observer));
-    }
-
-  private:
-    Observers<> observers_;
-};
-
-class Silence final : public Sound {
-  public:
-    void play(const std::string&) override {}
-};
-
 class Desktop final : public platform::Desktop {
   public:
-    Desktop(MainQueue& mainQueue, Clock& clock)
+    Desktop(MainQueue& mainQueue, Clock& clock, const std::filesystem::path& resourcesDir)
         : keyboardFacts_(mainQueue), inputMethod_(mainQueue, clock, keyboardFacts_, textField_),
           hook_(inputMethod_, mainQueue),
-          keyboard_(keyboardFacts_, {[this] { return inputMethod_.isActive(); },
-                                     [this] { return inputMethod_.replacementFence(); },
-                                     [this](std::uint64_t fence, std::vector<TypedAction> actions) {
-                                         inputMethod_.type(fence, std::move(actions));
-                                     }}),
+          // Nothing is typed while a locker has the keyboard: the grab still gets its keys.
+          keyboard_(keyboardFacts_,
+                    {[this] { return inputMethod_.isActive() && !services_->isLocked(); },
+                     [this] { return inputMethod_.replacementFence(); },
+                     [this](std::uint64_t fence, std::vector<TypedAction> actions) {
+                         inputMethod_.type(fence, std::move(actions));
+                     }}),
           sources_(keyboardFacts_, compositorLayoutsFrom(processEnvironment())),
-          translator_(keyboardFacts_), accessibility_(textField_) {}
+          translator_(keyboardFacts_),
+          services_(openWaylandServices(
+              mainQueue, textField_, [this] { return inputMethod_.isActive(); }, resourcesDir)) {}
 
     bool start(std::string& error, std::function<void()> onLost) {
         inputMethod_.setOnLost(std::move(onLost));
@@ -78,10 +43,10 @@ class Desktop final : public platform::Desktop {
     SyntheticKeyboard& keyboard() override { return keyboard_; }
     InputSources& inputSources() override { return sources_; }
     KeyTranslator& keyTranslator() override { return translator_; }
-    Accessibility& accessibility() override { return accessibility_; }
-    SelectionSource& selection() override { return selection_; }
-    Workspace& workspace() override { return workspace_; }
-    Sound& sound() override { return sound_; }
+    Accessibility& accessibility() override { return services_->accessibility(); }
+    SelectionSource& selection() override { return services_->selection(); }
+    Workspace& workspace() override { return services_->workspace(); }
+    Sound& sound() override { return services_->sound(); }
 
   private:
     KeyboardFacts keyboardFacts_;
@@ -91,19 +56,16 @@ class Desktop final : public platform::Desktop {
     WaylandKeyboard keyboard_;
     WaylandInputSources sources_;
     WaylandKeyTranslator translator_;
-    TextFieldAccessibility accessibility_;
-    NoSelection selection_;
-    UnknownWorkspace workspace_;
-    Silence sound_;
+    std::unique_ptr<WaylandServices> services_;
 };
 
 } // namespace
 
 std::unique_ptr<platform::Desktop> openWaylandDesktop(MainQueue& mainQueue, Clock& clock,
-                                                      const std::filesystem::path&,
+                                                      const std::filesystem::path& resourcesDir,
                                                       std::string& error,
                                                       std::function<void()> onCompositorLost) {
-    auto desktop = std::make_unique<Desktop>(mainQueue, clock);
+    auto desktop = std::make_unique<Desktop>(mainQueue, clock, resourcesDir);
     if (!desktop->start(error, std::move(onCompositorLost))) {
         return nullptr;
     }

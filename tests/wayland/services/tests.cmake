@@ -46,5 +46,5 @@ if(TARGET qz_wayland_bed)
     target_compile_definitions(SessionLockSceneTest PRIVATE QZ_WAYLAND_BACKEND=1)
   endif()
   gtest_discover_tests(SessionLockSceneTest DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "integration;wayland" TIMEOUT 180)
+    PROPERTIES LABELS wayland TIMEOUT 180)
 endif()
