@@ -84,6 +84,9 @@ class Engine : public InputHandler {
         if (event.keyCode == 57) {
             replacing = hook_.holdKeys();
         }
+        if (event.keyCode == KEY_ESC) {
+            hook_.setEscapeConsumable(false); // the undo is spent, as in the real engine
+        }
         return event.keyCode == KEY_ENTER || event.keyCode == KEY_ESC;
     }
     void handleKeyUp(const KeyEvent&) override {}
@@ -168,10 +171,11 @@ TEST(WaylandInputHookTest, OnlyKeysTheEngineMaySwallowAreDropped) {
     bed.inputMethod.press(KEY_ESC); // no undo possible: Esc goes on
     bed.runMain();
     bed.hook.setEscapeConsumable(true);
-    bed.inputMethod.press(KEY_ESC);
+    bed.inputMethod.press(KEY_ESC); // swallowed, though its undo gives the claim up at once
     bed.inputMethod.press(KEY_ENTER);
+    bed.inputMethod.press(KEY_ESC); // nothing left to undo
     bed.runMain();
-    EXPECT_EQ(bed.sent(), std::to_string(KEY_ESC));
+    EXPECT_EQ(bed.sent(), std::to_string(KEY_ESC) + " " + std::to_string(KEY_ESC));
 }
 
 TEST(WaylandInputHookTest, KeysPassedBeforeTheMainThreadCameAreFollowedWhereSafe) {

@@ -88,10 +88,10 @@ void WaylandInputHook::judge(const KeyMessage& message, bool claimed) {
         inputMethod_.answer(d, Verdict::held);
         return;
     }
-    bool drop = handler_->handleKeyDown(message.event);
-    if (message.event.keyCode == KEY_ESC && !escapeConsumable_) {
-        drop = false;
-    }
+    // Whether Esc may be swallowed is decided at its press, as an X grab would: the
+    // undo it starts gives the claim up before the verdict is sent.
+    const bool mayDrop = message.event.keyCode != KEY_ESC || escapeConsumable_;
+    const bool drop = handler_->handleKeyDown(message.event) && mayDrop;
     inputMethod_.answer(d, drop ? Verdict::drop : Verdict::pass);
     if (drop) {
         autorepeat_.reset();
