@@ -31,8 +31,10 @@ add_dependencies(qz_wayland_bed qz-test-wl-typist qz-test-wl-qt-fields)
 
 add_executable(WaylandBedTest bed/WaylandBedTest.cpp)
 target_link_libraries(WaylandBedTest PRIVATE qz_wayland_bed GTest::gtest_main qz_compile_options)
+# One at a time: each xterm window needs an Xwayland display, and two tests starting at
+# once can pick the same free number.
 gtest_discover_tests(WaylandBedTest DISCOVERY_TIMEOUT 60 PROPERTIES LABELS wayland
-  TIMEOUT 120)
+  TIMEOUT 120 RESOURCE_LOCK xwayland-display)
 
 add_executable(WaylandSceneTest bed/WaylandSceneTest.cpp)
 target_link_libraries(WaylandSceneTest PRIVATE qz_wayland_bed GTest::gtest_main qz_compile_options)
@@ -42,4 +44,4 @@ if(TARGET qz_wayland_desktop)
   target_compile_definitions(WaylandSceneTest PRIVATE QZ_WAYLAND_BACKEND=1)
 endif()
 gtest_discover_tests(WaylandSceneTest DISCOVERY_TIMEOUT 60 PROPERTIES LABELS wayland
-  TIMEOUT 180)
+  TIMEOUT 180 RESOURCE_LOCK xwayland-display)
