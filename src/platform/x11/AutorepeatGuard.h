@@ -5,6 +5,9 @@
 // repeat delay, the guard calls back once, so the hook can tell the engine that
 // text it did not see reached the application. A timer catches the key while it is
 // held; the press-to-release time (server clock) catches a late timer.
+// Some servers (Xnest, remote sessions) pass each repeat on as a release and a
+// press of the same key at the same moment: no finger re-presses that fast, so
+// such a pair is a repeat too, whatever the timer saw.
 
 #include "platform/MainQueue.h"
 
@@ -34,9 +37,15 @@ class AutorepeatGuard {
     };
     void report();
 
+    struct Release {
+        unsigned keycode;
+        std::uint64_t atMs;
+    };
+
     platform::MainQueue& mainQueue_;
     std::function<void()> onHeld_;
     std::optional<Held> held_;
+    std::optional<Release> lastRelease_;
     std::shared_ptr<platform::ScheduledTask> timer_;
 };
 

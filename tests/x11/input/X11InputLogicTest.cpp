@@ -314,6 +314,21 @@ TEST_F(AutorepeatGuardTest, ALateTimerIsCaughtByTheReleaseTime) {
     EXPECT_EQ(reports, 1);
 }
 
+TEST_F(AutorepeatGuardTest, AReleaseAndPressAtOnceIsARepeatWhateverTheClockSaid) {
+    // Xnest under load: its clock shows the first repeat sooner than the delay.
+    guard.pressed(38, 1000, 0.66);
+    guard.released(38, 1400);
+    EXPECT_EQ(reports, 0);
+    guard.pressed(38, 1401, 0.66);
+    EXPECT_EQ(reports, 1);
+    // A person's quick double letter is not a repeat; nor is another key at once.
+    guard.released(38, 1420);
+    guard.pressed(38, 1460, 0.66);
+    guard.released(38, 1500);
+    guard.pressed(39, 1500, 0.66);
+    EXPECT_EQ(reports, 1);
+}
+
 class CharacterKeysTest : public ::testing::Test {
   protected:
     XkbContextPtr context = newXkbContext();
