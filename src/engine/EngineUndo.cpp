@@ -11,6 +11,9 @@ namespace qz::engine {
 
 void Engine::performEscUndo(const LastConversionRecord& record, UndoOrigin origin) {
     enterMutedHoldingKeys();
+    // Letters that get through before the undo starts were typed on the converted word's
+    // layout: they come back behind the restored word on the layout it restores.
+    replacementToCyrillic_ = !record.toCyrillic;
     s_.layout.selectLayout(!record.toCyrillic);
     // The restored word goes back where the converted one stands in the buffer.
     if (origin.fromCurrentWord) {

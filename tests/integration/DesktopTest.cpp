@@ -201,6 +201,63 @@ TEST_P(BothKeyPaths, KeysTypedWhileTheReplacementWaitsLandBehindIt) {
     EXPECT_EQ(session_->finishApplication(), "привет как\n");
 }
 
+// Esc takes a conversion back while the next word's capital is on its way. Esc is
+// grabbed synchronously: keys typed until the program answers wait in the server and
+// reach the keyboard only then, so a Shift among them must neither capitalise the
+// restored word nor be lost for the capital.
+TEST_P(BothKeyPaths, EscUndoWhileTheNextCapitalIsTyped) {
+    ASSERT_NO_FATAL_FAILURE(start(kEntry, {}, GetParam()));
+    struct Step {
+        const char* key;
+        bool down;
+    };
+    using Steps = std::vector<Step>;
+    const std::vector<std::pair<const char*, Steps>> scenes = {
+        {"ghbdtn",
+         {{"Escape", true},
+          {"Escape", false},
+          {"Shift_L", true},
+          {"a", true},
+          {"a", false},
+          {"Shift_L", false}}},
+        {"vbhjdjq",
+         {{"Shift_L", true},
+          {"Escape", true},
+          {"Escape", false},
+          {"a", true},
+          {"a", false},
+          {"Shift_L", false}}},
+        {"lheubt",
+         {{"Shift_L", true},
+          {"Escape", true},
+          {"a", true},
+          {"Escape", false},
+          {"Shift_L", false},
+          {"a", false}}},
+        {"ckjdfhm",
+         {{"Escape", true},
+          {"Shift_L", true},
+          {"Escape", false},
+          {"a", true},
+          {"Shift_L", false},
+          {"a", false}}},
+    };
+    std::string want;
+    for (const auto& [word, steps] : scenes) {
+        typist().selectGroup(0);
+        typist().typeAt(std::string(word) + " ", 30);
+        ASSERT_TRUE(session_->waitForLog(std::string("auto: «") + word + "»"));
+        DesktopSession::settle(120);
+        for (const Step& step : steps) {
+            typist().key(step.key, step.down);
+        }
+        typist().typeKeys("lso ", 30);
+        DesktopSession::settle(600);
+        want += std::string(word) + " Also ";
+    }
+    EXPECT_EQ(session_->finishApplication(), want + "\n") << session_->log();
+}
+
 // Reads what a process has written to fd until the text appears (or timeoutMs).
 bool waitForOutput(int fd, const std::string& text, int timeoutMs, std::string& seen) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -36,7 +36,7 @@ void AutorepeatGuard::pressed(unsigned keycode, std::uint64_t serverTimeMs,
     });
 }
 
-void AutorepeatGuard::released(unsigned keycode, std::uint64_t serverTimeMs) {
+void AutorepeatGuard::released(unsigned keycode, std::uint64_t serverTimeMs, bool physical) {
     if (held_ && held_->keycode == keycode) {
         const double heldFor = static_cast<double>(serverTimeMs - held_->pressedAtMs) / 1000.0;
         if (serverTimeMs >= held_->pressedAtMs && heldFor >= held_->delay) {
@@ -44,7 +44,9 @@ void AutorepeatGuard::released(unsigned keycode, std::uint64_t serverTimeMs) {
         }
         reset();
     }
-    lastRelease_ = Release{keycode, serverTimeMs};
+    if (physical) {
+        lastRelease_ = Release{keycode, serverTimeMs};
+    }
 }
 
 void AutorepeatGuard::reset() {

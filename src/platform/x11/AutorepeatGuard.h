@@ -25,7 +25,9 @@ class AutorepeatGuard {
 
     // A press of a key; repeatDelay is none when this key does not repeat.
     void pressed(unsigned keycode, std::uint64_t serverTimeMs, std::optional<double> repeatDelay);
-    void released(unsigned keycode, std::uint64_t serverTimeMs);
+    // physical: from a keyboard device; XTest clients (scripts, remote desktops) may well
+    // press a key again at once, so only a keyboard's release and press pair up as a repeat.
+    void released(unsigned keycode, std::uint64_t serverTimeMs, bool physical = true);
     void reset();
 
   private:

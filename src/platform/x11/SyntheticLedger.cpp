@@ -28,6 +28,24 @@ Claim SyntheticLedger::claimKind(unsigned keycode, bool press) {
     return Claim::notOurs;
 }
 
+std::uint64_t SyntheticLedger::noteKeyboardFrozen() {
+    const std::lock_guard lock(mutex_);
+    return ++frozenTicket_;
+}
+
+void SyntheticLedger::noteKeyboardThawed() {
+    {
+        const std::lock_guard lock(mutex_);
+        thawedTicket_ = frozenTicket_;
+    }
+    thawed_.notify_all();
+}
+
+bool SyntheticLedger::waitUntilThawed(std::uint64_t ticket, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return thawed_.wait_for(lock, bound, [&] { return thawedTicket_ >= ticket; });
+}
+
 void SyntheticLedger::dropExpired(double now) {
     while (!entries_.empty() && now - entries_.front().time > lifetime) {
         entries_.pop_front();

@@ -14,6 +14,8 @@
 #include "platform/x11/ServerKeyboardQuery.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -42,6 +44,11 @@ struct HoldSnapshot {
     std::optional<ServerKeyboardState> serverState;
     // When the server state's requests went out (the ledger's clock): fresh from then.
     double serverStateAskedAt = 0;
+    // Not 0: the hold began while the key being answered held the keyboard frozen (its
+    // passive grab is synchronous). Keys the user pressed meanwhile wait in the server and
+    // change its keyboard only at the thaw (a Shift there capitalised an Esc undo), so the
+    // job waits for the thaw with this ticket and then asks the server itself.
+    std::uint64_t frozenTicket = 0;
 };
 
 class SyntheticLedger {
@@ -79,6 +86,14 @@ class SyntheticLedger {
         return group < 0 ? std::nullopt : std::optional<unsigned>(static_cast<unsigned>(group));
     }
 
+    // The hook is answering a key its synchronous grab took: the keyboard is frozen until
+    // it answers. Returns the ticket a job waits on.
+    std::uint64_t noteKeyboardFrozen();
+    // The hook's answer has been taken in by the server.
+    void noteKeyboardThawed();
+    // On the job's thread: until the thaw of that ticket, at most bound.
+    bool waitUntilThawed(std::uint64_t ticket, std::chrono::milliseconds bound);
+
   private:
     struct Entry {
         unsigned keycode;
@@ -94,6 +109,9 @@ class SyntheticLedger {
     std::deque<Entry> entries_;
     HoldSnapshot snapshot_; // under mutex_
     std::atomic<int> requestedGroup_{-1};
+    std::condition_variable thawed_;
+    std::uint64_t frozenTicket_ = 0; // under mutex_
+    std::uint64_t thawedTicket_ = 0; // under mutex_
 };
 
 } // namespace qz::platform::x11

@@ -163,22 +163,31 @@ bool X11InputHook::holdKeys() {
     // read it in). The replacement must know of it before it types: text typed ahead is
     // moved behind the new word, a Backspace taken back there, a caret move cancels.
     if (Display* dpy = session_.display(); dpy != nullptr) {
-        const QueuedInput queued = queuedInput(dpy);
+        XEventsQueued(dpy, QueuedAfterReading);
+        const QueuedInput queued = queuedInput(dpy, answeringKeycode_);
         snapshot.keysWaiting = queued.keyPress;
         // So has a click, and the caret is elsewhere now. Its button cannot be read while
         // it is queued: a wheel turn in that moment also keeps the word as typed.
         snapshot.clickWaiting = queued.buttonPress;
+        // Esc, Return, Tab: the keyboard is frozen until we answer, whatever the read shows.
+        if (held && queued.grabbedPress) {
+            snapshot.frozenTicket = ledger_.noteKeyboardFrozen();
+            snapshot.serverState.reset();
+            thawAwaited_ = true;
+        }
     }
     ledger_.handOver(snapshot);
     return held;
 }
 
-X11InputHook::QueuedInput X11InputHook::queuedInput(Display* dpy) const {
+X11InputHook::QueuedInput X11InputHook::queuedInput(Display* dpy,
+                                                    std::optional<unsigned> grabbedKeycode) const {
     // A queued cookie keeps its type until its data is claimed; nothing is taken out.
     struct Scan {
         int opcode;
+        int grabbedKeycode;
         QueuedInput found;
-    } scan{xiOpcode_, {}};
+    } scan{xiOpcode_, grabbedKeycode ? static_cast<int>(*grabbedKeycode) : -1, {}};
     XEvent unused;
     XCheckIfEvent(
         dpy, &unused,
@@ -190,6 +199,9 @@ X11InputHook::QueuedInput X11InputHook::queuedInput(Display* dpy) const {
                 } else if (event->xcookie.evtype == XI_RawButtonPress) {
                     s->found.buttonPress = true;
                 }
+            } else if (event->type == KeyPress && !event->xkey.send_event &&
+                       static_cast<int>(event->xkey.keycode) == s->grabbedKeycode) {
+                s->found.grabbedPress = true;
             }
             return False;
         },
@@ -264,6 +276,9 @@ bool X11InputHook::install() {
 }
 
 void X11InputHook::uninstall() {
+    if (std::exchange(thawAwaited_, false)) {
+        ledger_.noteKeyboardThawed();
+    }
     hold_->abandon();
     readBehindKeys_.reset(); // before the connection goes
     if (installed_) {
@@ -470,7 +485,7 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
     xkb_state* state = session_.state();
     if (!press) {
         event.chars = XkbTypedText::plain(state, keycode);
-        autorepeat_.released(keycode, timeMs);
+        autorepeat_.released(keycode, timeMs, !fromXTest);
         handler_->handleKeyUp(event);
         return;
     }
@@ -490,7 +505,9 @@ void X11InputHook::handleRawKey(int sourceId, unsigned keycode, bool press, std:
         lastUserPress_ = timeMs;
     }
     answeringReplayedKey_ = claim == Claim::replayed;
+    answeringKeycode_ = keycode;
     const bool swallow = handler_->handleKeyDown(event) && !own;
+    answeringKeycode_.reset();
     answeringReplayedKey_ = false;
     pending_ = Decision{keycode, swallow};
 }
@@ -534,10 +551,19 @@ void X11InputHook::answerGrabbedPress(const XEvent& xevent) {
         return;
     }
     if (swallow) {
-        XAllowEvents(dpy, AsyncKeyboard, event.time);
+        // The ungrab alone thaws: keys pressed while frozen (rollover past Esc) then go to
+        // the focused window. Thawed with AsyncKeyboard first they came to us under the
+        // grab still active, and were lost.
         XUngrabKeyboard(dpy, CurrentTime);
     } else {
         XAllowEvents(dpy, ReplayKeyboard, event.time);
+    }
+    if (std::exchange(thawAwaited_, false)) {
+        // The job types on a connection of its own: the thaw must be taken in first.
+        XSync(dpy, False);
+        ledger_.noteKeyboardThawed();
+        session_.drainSoon();
+        return;
     }
     XFlush(dpy);
 }

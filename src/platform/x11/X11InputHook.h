@@ -71,9 +71,11 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     struct QueuedInput {
         bool keyPress = false;
         bool buttonPress = false;
+        bool grabbedPress = false; // the press of grabbedKeycode by a passive grab
     };
-    // Which raw presses wait in the connection's queue.
-    QueuedInput queuedInput(Display* dpy) const;
+    // Which raw presses wait in the connection's queue, and whether a passive grab took
+    // grabbedKeycode (the keyboard is frozen until it is answered).
+    QueuedInput queuedInput(Display* dpy, std::optional<unsigned> grabbedKeycode) const;
     void ungrabPhysicalDevices();
     // gone: devices removed or disabled; came: one was added, enabled or attached.
     void devicesChanged(const std::vector<int>& gone, bool came);
@@ -113,7 +115,9 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     // The server's keyboard asked right behind the held keys last handed on.
     std::optional<KeyboardRead> readBehindKeys_;
     bool keysPassedUnread_ = false;
-    bool answeringReplayedKey_ = false; // the key press the handler is given was one of them
+    bool answeringReplayedKey_ = false;        // the key press the handler is given was one of them
+    std::optional<unsigned> answeringKeycode_; // the key press the handler is given
+    bool thawAwaited_ = false;                 // a job waits for the answer to the grabbed press
 };
 
 } // namespace qz::platform::x11

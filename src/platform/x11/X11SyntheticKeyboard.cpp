@@ -26,6 +26,9 @@ constexpr std::pair<platform::ModifierFlags, unsigned> kModifierKeys[] = {
 };
 
 constexpr double barrierWait = 0.3;
+// The main thread answers a grabbed key within milliseconds; a stalled one is not waited
+// for long (the job then types as before).
+constexpr std::chrono::milliseconds kThawWait{250};
 
 } // namespace
 
@@ -120,6 +123,16 @@ bool X11SyntheticKeyboard::beginJob() {
     // What the hook found when it began holding the keys for this job; taken on every way.
     HoldSnapshot hold = ledger_.takeHoldSnapshot();
     auto& state = hold.serverState;
+    if (hold.frozenTicket != 0) {
+        // Keys that waited behind the frozen one reach the server's keyboard at the thaw:
+        // typing before it would put ours behind them, and read the keyboard before them.
+        if (!ledger_.waitUntilThawed(hold.frozenTicket, kThawWait)) {
+            qzLog("synth: ответ на захваченную клавишу задержался");
+        }
+        state.reset();
+        // Whatever the thaw let through has reached the application.
+        hold.keysWaiting = true;
+    }
     if (!spares_.empty()) {
         restoreSpares();
         state.reset(); // its mapping summary still shows the spares

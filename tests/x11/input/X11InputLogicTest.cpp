@@ -326,6 +326,9 @@ TEST_F(AutorepeatGuardTest, AReleaseAndPressAtOnceIsARepeatWhateverTheClockSaid)
     guard.pressed(38, 1460, 0.66);
     guard.released(38, 1500);
     guard.pressed(39, 1500, 0.66);
+    // Sent through XTest, a key pressed again at once is a script's, not a repeat.
+    guard.released(39, 1600, false);
+    guard.pressed(39, 1600, 0.66);
     EXPECT_EQ(reports, 1);
 }
 
