@@ -18,7 +18,11 @@ void SoakRun::escIfConverted(const SoakLine& line, std::size_t i, SoakEditor& ed
         if (now.size() > i + 1 && now[i] == line.words[i].meant) {
             pumpFor(120ms);
             typist_.tap("Escape", 0);
-            expected[i] = {.kind = Expected::Kind::undone, .undone = typed[i]};
+            // The keys as the layout they were typed on reads them: the snapshot at the
+            // Space may lag behind the last letter on a busy machine.
+            const Word& w = line.words[i];
+            expected[i] = {.kind = Expected::Kind::undone,
+                           .undone = w.russian ? w.onUs() : w.onRu()};
             ++totals.undos;
             pumpFor(150ms);
             return;

@@ -205,8 +205,10 @@ TEST_P(BothKeyPaths, KeysTypedWhileTheReplacementWaitsLandBehindIt) {
 // grabbed synchronously: keys typed until the program answers wait in the server and
 // reach the keyboard only then, so a Shift among them must neither capitalise the
 // restored word nor be lost for the capital.
-TEST_P(BothKeyPaths, EscUndoWhileTheNextCapitalIsTyped) {
-    ASSERT_NO_FATAL_FAILURE(start(kEntry, {}, GetParam()));
+// Keys from a keyboard only: XTest input cannot be held, so keys sent at the same moment
+// as the undo may land inside it.
+TEST_F(Desktop, EscUndoWhileTheNextCapitalIsTyped) {
+    ASSERT_NO_FATAL_FAILURE(start());
     struct Step {
         const char* key;
         bool down;

@@ -3,6 +3,7 @@
 #include "log/Log.h"
 
 #include <string>
+#include <utility>
 
 namespace qz::platform::x11 {
 
@@ -23,6 +24,10 @@ void KeyHold::track(unsigned keycode, bool press) {
 
 void KeyHold::noteKey(unsigned keycode, bool press) {
     track(keycode, press);
+    if (!press && state_ == State::idle && lateModifiers_.erase(keycode) != 0) {
+        port_.send(keycode, false, false);
+        port_.flush();
+    }
     // While holding, only keys pressed before the grab took effect still come this way
     // (the grabbed ones come through onGrabbedKey): a modifier among them is down on the
     // master when the replacement starts, like one held before the decision.
@@ -41,6 +46,7 @@ bool KeyHold::begin() {
     }
     if (state_ == State::idle) {
         modifiersAtStart_.clear();
+        lateModifiers_.clear(); // still down: among the keys physically down
     }
     for (const auto* keys : {&physicallyDown_, &pressedByUs_}) {
         for (const unsigned keycode : *keys) {
@@ -67,11 +73,16 @@ void KeyHold::onGrabbedKey(unsigned keycode, bool press, bool repeat) {
         track(keycode, press);
         // Sent by the server before it took in our ungrab: the key is in nobody else's
         // hands. Its release, if still to come, goes to the master, which then no longer
-        // holds the key (the release is dropped): so it is typed as a tap.
-        if (press) {
+        // holds the key (the release is dropped): so it is typed as a tap. Not a modifier:
+        // the keys typed with it go straight to the application, and need it down.
+        if (press && port_.isModifier(keycode)) {
+            port_.send(keycode, true, true);
+            lateModifiers_.insert(keycode);
+        } else if (press) {
             port_.send(keycode, true, true);
             port_.send(keycode, false, true);
         } else {
+            lateModifiers_.erase(keycode);
             port_.send(keycode, false, true);
         }
         port_.flush();
@@ -195,15 +206,29 @@ void KeyHold::finishIfNothingDown() {
     // the application directly, ahead of one still on its way to us (measured: "для"
     // came out "лдя" at 40 keys/s). In a pause between keys that is unlikely.
     quietTimer_ = mainQueue_.after(quietBeforeUngrab, [this] {
-        if (state_ == State::passingThrough && pressedByUs_.empty() &&
-            buttonsPressedByUs_.empty()) {
-            ungrab();
+        if (state_ != State::passingThrough || !pressedByUs_.empty() ||
+            !buttonsPressedByUs_.empty()) {
+            return;
         }
+        // A busy main thread finds the moment over with the grab's keys still unread:
+        // ungrabbing now would let the keys typed next overtake them.
+        if (port_.inputWaiting && port_.inputWaiting()) {
+            finishIfNothingDown();
+            return;
+        }
+        ungrab();
     });
 }
 
 void KeyHold::abandon() {
+    const auto late = std::exchange(lateModifiers_, {});
+    for (const unsigned keycode : late) {
+        port_.send(keycode, false, false);
+    }
     if (state_ == State::idle) {
+        if (!late.empty()) {
+            port_.flush();
+        }
         return;
     }
     if (state_ == State::holding) {

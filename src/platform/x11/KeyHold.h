@@ -63,6 +63,8 @@ class KeyHold {
         std::function<void()> flush;
         // Whether the key is a modifier (Shift, Control, Alt, AltGr, Super…).
         std::function<bool(unsigned keycode)> isModifier;
+        // Whether events the grab delivered wait unread on the connection.
+        std::function<bool()> inputWaiting;
     };
 
     // Longer than this the keys are not held, whatever happens to the replacement.
@@ -122,6 +124,9 @@ class KeyHold {
     };
     std::optional<Point> heldMotion_; // the pointer's latest place while holding
     std::set<unsigned> modifiersAtStart_;
+    // Modifiers the grab took as it ended, pressed through XTest and down until the user
+    // lets them go.
+    std::set<unsigned> lateModifiers_;
     platform::Timer timer_;
     platform::Timer quietTimer_;
 };

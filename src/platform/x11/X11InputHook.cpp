@@ -89,6 +89,15 @@ KeyHold::Port X11InputHook::holdPort() {
         session_.drainSoon();
     };
     port.isModifier = [this](unsigned keycode) { return modifiersOfKey(keycode) != 0; };
+    port.inputWaiting = [this] {
+        Display* dpy = session_.display();
+        if (dpy == nullptr || XEventsQueued(dpy, QueuedAfterReading) == 0) {
+            return false;
+        }
+        session_.drainSoon();
+        // Pointer motion alone does not count: a moving mouse would keep the grab.
+        return grabbedKeyOrButtonQueued(dpy);
+    };
     return port;
 }
 
@@ -202,6 +211,27 @@ X11InputHook::QueuedInput X11InputHook::queuedInput(Display* dpy,
             } else if (event->type == KeyPress && !event->xkey.send_event &&
                        static_cast<int>(event->xkey.keycode) == s->grabbedKeycode) {
                 s->found.grabbedPress = true;
+            }
+            return False;
+        },
+        reinterpret_cast<XPointer>(&scan));
+    return scan.found;
+}
+
+bool X11InputHook::grabbedKeyOrButtonQueued(Display* dpy) const {
+    struct Scan {
+        int opcode;
+        bool found;
+    } scan{xiOpcode_, false};
+    XEvent unused;
+    XCheckIfEvent(
+        dpy, &unused,
+        [](Display*, XEvent* event, XPointer arg) -> Bool {
+            auto* s = reinterpret_cast<Scan*>(arg);
+            if (event->type == GenericEvent && event->xcookie.extension == s->opcode) {
+                const int type = event->xcookie.evtype;
+                s->found = s->found || type == XI_KeyPress || type == XI_KeyRelease ||
+                           type == XI_ButtonPress || type == XI_ButtonRelease;
             }
             return False;
         },

@@ -132,11 +132,13 @@ class KeyHoldTest : public ::testing::Test {
         };
         p.flush = [] {};
         p.isModifier = [](unsigned keycode) { return keycode == shift; };
+        p.inputWaiting = [this] { return inputWaiting; };
         return p;
     }
 
     fakes::VirtualTime time;
     bool devices = true;
+    bool inputWaiting = false;
     int grabs = 0;
     int ungrabs = 0;
     std::string sent;
@@ -197,6 +199,44 @@ TEST_F(KeyHoldTest, AShiftHeldAcrossTheReplacementIsHeldAgain) {
     EXPECT_EQ(sent, "own 50- own 50+ 55+ 55- 50- ");
     time.advance(KeyHold::quietBeforeUngrab);
     EXPECT_FALSE(hold.isGrabbed());
+}
+
+// A main thread that was busy finds the quiet moment over and the grab's keys still unread:
+// ungrabbing then would let the next keys overtake them.
+TEST_F(KeyHoldTest, TheGrabStaysWhileItsKeysWaitUnread) {
+    ASSERT_TRUE(hold.begin());
+    hold.end();
+    inputWaiting = true;
+    time.advance(KeyHold::quietBeforeUngrab * 3);
+    EXPECT_TRUE(hold.isGrabbed());
+    hold.onGrabbedKey(shift, true, false);
+    hold.onGrabbedKey(v, true, false);
+    hold.onGrabbedKey(v, false, false);
+    hold.onGrabbedKey(shift, false, false);
+    inputWaiting = false;
+    time.advance(KeyHold::quietBeforeUngrab * 1.5);
+    EXPECT_FALSE(hold.isGrabbed());
+    EXPECT_EQ(sent, "50+ 55+ 55- 50- ");
+}
+
+// A modifier the grab took just as it ended stays down until the user lets it go: made a
+// tap, it would leave the next key without it ("Although" came out "although").
+TEST_F(KeyHoldTest, AModifierSentAsTheGrabEndedStaysDownUntilReleased) {
+    ASSERT_TRUE(hold.begin());
+    hold.end();
+    time.advance(KeyHold::quietBeforeUngrab * 1.5);
+    ASSERT_FALSE(hold.isGrabbed());
+    hold.onGrabbedKey(shift, true, false);
+    EXPECT_EQ(sent, "50+ ");
+    hold.noteKey(v, true); // typed with it, straight to the application
+    hold.noteKey(v, false);
+    hold.noteKey(shift, false); // its release went to the application's keyboard only
+    EXPECT_EQ(sent, "50+ own 50- ");
+    // Its release sent to us too: released once.
+    hold.onGrabbedKey(shift, true, false);
+    hold.onGrabbedKey(shift, false, false);
+    hold.noteKey(shift, false);
+    EXPECT_EQ(sent, "50+ own 50- 50+ 50- ");
 }
 
 TEST_F(KeyHoldTest, NoDeviceNoHoldAndEveryPathLetsGo) {
