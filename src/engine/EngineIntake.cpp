@@ -1,6 +1,7 @@
 #include "detection/Keymap.h"
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
+#include "layouts/DynamicKeymap.h"
 #include "log/Log.h"
 #include "privacy/SecureInputPolicy.h"
 #include "replacement/TextReplacer.h"
@@ -36,10 +37,6 @@ bool movesCaret(platform::KeyCode keyCode) {
     return isCaretJump(keyCode) && keyCode != KEY_ESC && keyCode != KEY_DELETE;
 }
 
-bool typedOnOldLayout(const std::string& chars, bool toCyrillic) {
-    return toCyrillic ? text::hasLatinLetter(chars) : text::hasCyrillic(chars);
-}
-
 const char* boundaryCharacter(platform::KeyCode keyCode) {
     switch (keyCode) {
     case KEY_ENTER:
@@ -60,6 +57,20 @@ const char* boundaryCharacter(platform::KeyCode keyCode) {
 // in the buffer, so what the buffer holds no longer matches the screen. Editing
 // keys leave the current word unknown until the next boundary; a boundary key
 // starts afresh. Without this the rest of a word would be converted alone.
+// Letters of the old script, or signs only the old layout has (the apostrophe key is э on
+// the Russian layout): typed before the layout switched.
+bool Engine::typedOnOldLayout(const std::string& chars, bool toCyrillic) const {
+    if (toCyrillic ? text::hasLatinLetter(chars) : text::hasCyrillic(chars)) {
+        return true;
+    }
+    if (!s_.dynamicKeymap.isReady()) {
+        return false;
+    }
+    const auto direction = detection::Keymap::unambiguousSymbolDirection(
+        chars, s_.dynamicKeymap.enToRu(), s_.dynamicKeymap.ruToEn());
+    return direction == toCyrillic;
+}
+
 void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
                                platform::ModifierFlags flags) {
     // What Esc would undo is no longer what stands before the caret.

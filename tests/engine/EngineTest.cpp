@@ -56,6 +56,32 @@ TEST(Engine, KeyWithoutTextOrWithControlCharactersIsNotBuffered) {
     EXPECT_EQ(d.engine().buffer().currentWord(), "ab");
 }
 
+// Keys that reached the application before the layout switched are typed again behind
+// the new word on the new layout: letters, and signs the old layout alone has (the
+// apostrophe key is э on the Russian layout). Signs both layouts have stay.
+TEST(Engine, KeysTypedAheadAreReadOnTheNewLayout) {
+    const std::pair<std::vector<platform::KeyEvent>, std::string> cases[] = {
+        {{{KEY_APOSTROPHE, 0, "'", false}, {KEY_N, 0, "n", false}}, "привет эт"},
+        {{{KEY_LEFTBRACE, 0, "[", false}, {KEY_RIGHTBRACE, 0, "]", false}}, "привет хъ"},
+        {{{KEY_COMMA, 0, ",", false}, {KEY_1, 0, "1", false}}, "привет ,1"},
+    };
+    for (const auto& [ahead, want] : cases) {
+        FakeDesktop d;
+        d.hook.canHold = false;
+        d.start();
+        d.type("ghbdtn");
+        d.time.holdSynth = true;
+        d.press(KEY_SPACE, 0);
+        for (const auto& event : ahead) {
+            d.field.type(event.chars); // it got through before the hold and the switch
+            d.hook.keyDown(event);
+        }
+        d.time.holdSynth = false;
+        d.time.settle();
+        EXPECT_EQ(d.field.text(), want);
+    }
+}
+
 TEST(Engine, ConversionIsPublishedAndCountedAfterTheKeyIsHandled) {
     FakeDesktop d;
     d.start();
