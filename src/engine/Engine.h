@@ -114,7 +114,6 @@ class Engine {
 
     bool handleWordBoundary(const std::string& boundary, platform::KeyCode keyCode,
                             platform::ModifierFlags flags);
-    bool typedOnOldLayout(const std::string& chars, bool toCyrillic) const;
     void noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
                            platform::ModifierFlags flags);
     void convertSelection(const std::string& text,

@@ -1,7 +1,6 @@
 #include "detection/Keymap.h"
 #include "detection/LayoutData.h"
 #include "engine/Engine.h"
-#include "layouts/DynamicKeymap.h"
 #include "log/Log.h"
 #include "privacy/SecureInputPolicy.h"
 #include "replacement/TextReplacer.h"
@@ -37,6 +36,30 @@ bool movesCaret(platform::KeyCode keyCode) {
     return isCaretJump(keyCode) && keyCode != KEY_ESC && keyCode != KEY_DELETE;
 }
 
+// Typed before the layout switched: a letter of the old script, or the sign the Latin
+// layout puts on a key that is a Russian letter (the comma key is б there). The key says
+// which: a comma typed on the Russian layout comes from another key.
+bool typedOnOldLayout(const std::string& chars, platform::KeyCode keyCode, bool toCyrillic) {
+    if (toCyrillic ? text::hasLatinLetter(chars) : text::hasCyrillic(chars)) {
+        return true;
+    }
+    if (!toCyrillic || chars.empty() || text::isLetter(chars)) {
+        return false;
+    }
+    switch (keyCode) {
+    case KEY_GRAVE:
+    case KEY_LEFTBRACE:
+    case KEY_RIGHTBRACE:
+    case KEY_SEMICOLON:
+    case KEY_APOSTROPHE:
+    case KEY_COMMA:
+    case KEY_DOT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 const char* boundaryCharacter(platform::KeyCode keyCode) {
     switch (keyCode) {
     case KEY_ENTER:
@@ -57,20 +80,6 @@ const char* boundaryCharacter(platform::KeyCode keyCode) {
 // in the buffer, so what the buffer holds no longer matches the screen. Editing
 // keys leave the current word unknown until the next boundary; a boundary key
 // starts afresh. Without this the rest of a word would be converted alone.
-// Letters of the old script, or signs only the old layout has (the apostrophe key is э on
-// the Russian layout): typed before the layout switched.
-bool Engine::typedOnOldLayout(const std::string& chars, bool toCyrillic) const {
-    if (toCyrillic ? text::hasLatinLetter(chars) : text::hasCyrillic(chars)) {
-        return true;
-    }
-    if (!s_.dynamicKeymap.isReady()) {
-        return false;
-    }
-    const auto direction = detection::Keymap::unambiguousSymbolDirection(
-        chars, s_.dynamicKeymap.enToRu(), s_.dynamicKeymap.ruToEn());
-    return direction == toCyrillic;
-}
-
 void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCode,
                                platform::ModifierFlags flags) {
     // What Esc would undo is no longer what stands before the caret.
@@ -89,7 +98,7 @@ void Engine::noteKeyWhileMuted(const std::string& chars, platform::KeyCode keyCo
         // Letters that got through before the layout switched are read on the new layout,
         // as the keys held during a replacement are.
         const std::string ahead = boundary != nullptr ? std::string(boundary)
-                                  : typedOnOldLayout(chars, replacementToCyrillic_)
+                                  : typedOnOldLayout(chars, keyCode, replacementToCyrillic_)
                                       ? detection::Keymap::convert(chars, replacementToCyrillic_)
                                       : chars;
         if (s_.replacer.noteTypedAhead(ahead)) {

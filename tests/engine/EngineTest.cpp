@@ -57,13 +57,15 @@ TEST(Engine, KeyWithoutTextOrWithControlCharactersIsNotBuffered) {
 }
 
 // Keys that reached the application before the layout switched are typed again behind
-// the new word on the new layout: letters, and signs the old layout alone has (the
-// apostrophe key is э on the Russian layout). Signs both layouts have stay.
+// the new word on the new layout: letters, and the signs of keys that are Russian letters
+// (the apostrophe key is э, the comma key б). Other keys stay as they are.
 TEST(Engine, KeysTypedAheadAreReadOnTheNewLayout) {
     const std::pair<std::vector<platform::KeyEvent>, std::string> cases[] = {
         {{{KEY_APOSTROPHE, 0, "'", false}, {KEY_N, 0, "n", false}}, "привет эт"},
         {{{KEY_LEFTBRACE, 0, "[", false}, {KEY_RIGHTBRACE, 0, "]", false}}, "привет хъ"},
-        {{{KEY_COMMA, 0, ",", false}, {KEY_1, 0, "1", false}}, "привет ,1"},
+        {{{KEY_COMMA, 0, ",", false}, {KEY_J, 0, "j", false}}, "привет бо"},
+        // Typed once the switch had landed: the comma of the Russian layout, and a digit.
+        {{{KEY_SLASH, platform::Modifier::shift, ",", false}, {KEY_1, 0, "1", false}}, "привет ,1"},
     };
     for (const auto& [ahead, want] : cases) {
         FakeDesktop d;
