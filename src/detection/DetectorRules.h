@@ -59,6 +59,8 @@ std::string_view withoutEllipsis(std::string_view core);
 // --- Technical tokens (TechnicalTokens.cpp)
 bool isPathOnCyrillicLayout(std::string_view word);
 bool isNumberOnCyrillicLayout(std::string_view word);
+bool isDottedAbbreviationOnCyrillicLayout(std::string_view word);
+bool isTechnicalNameOnCyrillicLayout(const LayoutData& data, std::string_view word);
 bool isFileNamePattern(std::string_view word);
 // The direction to convert an option, identifier or address typed on the wrong layout.
 std::optional<bool> technicalTokenTypedOnOtherLayout(const LayoutData& data, std::string_view word);

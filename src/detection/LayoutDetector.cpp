@@ -38,10 +38,24 @@ std::optional<SwapDecision> decideTechnicalToken(const LayoutData& data, std::st
     if (technical || isEmoticon(word) || isCommandOption(word) || isDottedAbbreviation(word)) {
         return keep();
     }
-    if (rules::isPathOnCyrillicLayout(word) || rules::isNumberOnCyrillicLayout(word)) {
+    if (rules::isPathOnCyrillicLayout(word) || rules::isNumberOnCyrillicLayout(word) ||
+        rules::isDottedAbbreviationOnCyrillicLayout(word) ||
+        rules::isTechnicalNameOnCyrillicLayout(data, word)) {
         return convert(false);
     }
     return std::nullopt;
+}
+
+// A technical name with digits or slashes ("i386).", "/dev/sda1") is written
+// alike in Russian and English text: the word before it tells the language.
+ContextHint contextHintOf(const DecisionInput& input) {
+    const ContextHint hint = detection::contextHintOf(input.prev);
+    if (hint != ContextHint::latin ||
+        input.prev->find_first_of("/0123456789") == std::string_view::npos) {
+        return hint;
+    }
+    return detection::contextHintOf(input.earlier) == ContextHint::cyrillic ? ContextHint::cyrillic
+                                                                            : hint;
 }
 
 bool isIgnored(const StringSet& ignored, std::string_view word, std::string_view core) {
@@ -60,7 +74,7 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     if (const auto decision = decideTechnicalToken(data, word)) {
         return *decision;
     }
-    const ContextHint hint = contextHintOf(input.prev);
+    const ContextHint hint = contextHintOf(input);
     const std::string_view trimmedCore =
         rules::withoutKeysAfterClosing(rules::withoutEllipsis(letterCore(word)));
     const std::string_view core = rules::widenedLetterCore(data, word, trimmedCore, hint);

@@ -21,7 +21,23 @@ bool amongLatinWords(const PlainWord& plain) {
 // layout: decide again without them.
 // A known Russian word too, among words converted to Latin ("шею" is "it."),
 // when its rest reads as English.
+// A Latin word ending in "," "." or ";" whose reading with their letters (б ю ж)
+// is no Russian word: the conversion keeps them as punctuation ("Pff," would
+// become "Заа,"), so the word without them must convert too; the typed
+// punctuation speaks for the Latin layout, so it alone never converts the word
+// ("csh," stays). A single letter before them stays: a Russian one-letter word
+// is followed by the keys of "?" and "/".
 std::optional<SwapDecision> redecideWithoutPunctuationKeys(const PlainWord& plain) {
+    if (plain.latin && Keymap::isTrailingPunctuation(text::lastGrapheme(plain.typed)) &&
+        !plain.data.wordsRu().contains(plain.reading)) {
+        const std::string_view rest = Keymap::core(plain.typed);
+        if (text::graphemeCount(rest) < 2) {
+            return keep();
+        }
+        DecisionInput shorter = plain.input;
+        shorter.word = rest;
+        return decide(plain.data, shorter).isConvert() ? std::nullopt : std::optional(keep());
+    }
     if (!plain.cyrillic || !Keymap::isTrailingPunctuation(text::lastGrapheme(plain.reading))) {
         return std::nullopt;
     }

@@ -521,3 +521,76 @@ TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
     }
     Keymap::setLiveTableProvider({});
 }
+
+TEST(DecideShapes, OpeningMarksTechnicalNamesAndDrawnOutWords) {
+    static const LayoutData data(TrigramTable{{" за", -3},
+                                              {"заа", -3},
+                                              {"ааб", -3},
+                                              {"аб ", -3},
+                                              {"аас", -3},
+                                              {"ас ", -3},
+                                              {"асб", -3},
+                                              {"сб ", -3}},
+                                 TrigramTable{{" hh", -3},
+                                              {"hhh", -3},
+                                              {"hh ", -3},
+                                              {"hhe", -3},
+                                              {"he ", -3},
+                                              {" i ", -3},
+                                              {" am", -3},
+                                              {"amd", -3},
+                                              {"md ", -3}},
+                                 WordSet{"привет", "мою", "в", "ну", "сыр", "кг"},
+                                 WordSet{"hello", "i", "amd", "ext"});
+    struct Case {
+        const char* word;
+        std::optional<const char*> prev;
+        std::optional<const char*> earlier;
+        SwapDecision expected;
+    };
+    const Case cases[] = {
+        // Paths typed on the Cyrillic layout, in brackets or typographic quotes too.
+        {"(.вум.ывф1)", "hello", none, toLatin()}, // (/dev/sda1)
+        {"\u201C.уес\u201D", "привет", none, toLatin()},
+        {"(привет", "привет", none, keep()},
+        // Dotted abbreviations typed there: ю is the "." key.
+        {"(уюпю", "hello", none, toLatin()},  // (e.g.
+        {"шюуюб", "привет", none, toLatin()}, // i.e.,
+        {"мою", none, none, keep()},
+        // Lower-case Cyrillic letters glued before digits: a technical name.
+        {"ш386", "привет", none, toLatin()},
+        {"(фьв64)", "привет", none, toLatin()},
+        {"уче4б", "привет", none, keep()}, // letters reading no more English than Russian
+        {"10кг", "привет", none, keep()},  // letters after a number are Russian
+        {"Ту154", "привет", none, keep()},
+        {"в2", "привет", none, keep()},
+        // A quoted Cyrillic letter among English words is a Latin one.
+        {"\u201CЫ\u201D", "hello", none, toLatin()},
+        {"\u00ABЫ\u00BB", "привет", none, keep()},
+        {"\u201CЫ\u201D", none, none, keep()},
+        // One letter drawn out says nothing of its layout; another letter does.
+        {"Рррр!", none, none, keep()},
+        {"Рррр", "hello", none, keep()},
+        {"Рррру", none, none, toLatin()}, // Hhhhe
+        // Punctuation typed on the Latin layout: the word must convert without it.
+        {"Pff,", none, none, keep()},
+        {"Pffc,", none, none, toCyrillic()}, // Заас,
+        {"csh,", "hello", none, keep()},
+        // A technical name with digits says nothing of the sentence's language.
+        {"ye", "/etc/skel/", "привет", toCyrillic()}, // ну
+        {"ye", "i386)", "привет", toCyrillic()},
+        {"ye", "i386)", "hello", keep()},
+        {"ye", "hello", "world", keep()},
+    };
+    for (const auto& c : cases) {
+        DecisionInput input{.word = c.word};
+        if (c.prev) {
+            input.prev = *c.prev;
+        }
+        if (c.earlier) {
+            input.earlier = *c.earlier;
+        }
+        EXPECT_EQ(LayoutDetector::decide(data, input), c.expected)
+            << c.word << " after " << c.prev.value_or("-") << " " << c.earlier.value_or("-");
+    }
+}
