@@ -90,6 +90,9 @@ struct PlainWord {
     ContextHint hint;
 };
 
+// Two Latin words before the word, or a number after a Latin word, in the same
+// sentence and line.
+bool inLatinSentence(const PlainWord& plain);
 SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std::string_view typed,
                          std::string lowered, bool hadNumber, ContextHint hint);
 

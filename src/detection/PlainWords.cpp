@@ -142,6 +142,12 @@ std::optional<SwapDecision> decideForcedOrValid(const PlainWord& plain, bool sou
     if (plain.cyrillic && sourceIsValid && latinContext && data.wordsEn().contains(plain.reading)) {
         return convert(false);
     }
+    // Capitals spelling a Russian word in lower case ("ДМ" is "дм", "СВ" "св") in an
+    // English sentence: an acronym typed on the wrong layout.
+    if (plain.cyrillic && sourceIsValid && plain.length <= maxAcronymLength &&
+        isAllCapitals(plain.typed) && inLatinSentence(plain)) {
+        return convert(false);
+    }
     if (plain.cyrillic && sourceIsValid && plain.length >= 2) {
         const bool commonEnglishReading =
             plain.length == 2 && plain.hint == ContextHint::latin &&
@@ -255,6 +261,13 @@ SwapDecision decideReading(const PlainWord& plain) {
 }
 
 } // namespace
+
+bool inLatinSentence(const PlainWord& plain) {
+    const DecisionInput& input = plain.input;
+    return !input.atLineStart && isPresent(input.prev) && !endsSentence(plain.data, *input.prev) &&
+           contextHintOf(input.earlier) == ContextHint::latin &&
+           (plain.hint == ContextHint::latin || isNumericToken(input.prev));
+}
 
 SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std::string_view typed,
                          std::string lowered, bool hadNumber, ContextHint hint) {

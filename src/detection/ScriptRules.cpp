@@ -183,11 +183,13 @@ SwapDecision decideCyrillic(const PlainWord& plain) {
         return convert(false);
     }
     // Short Cyrillic capitals among Latin words: an acronym typed on the wrong layout.
-    // (Russian abbreviations such as ГКЧП read as nothing English.)
-    if (!knownRussian && plain.hint == ContextHint::latin && plain.length <= maxAcronymLength &&
-        isAllCapitals(plain.typed) &&
-        plain.data.plausibility(plain.reading, false) >
-            plain.data.plausibility(plain.lowered, true) + margin) {
+    // (Russian abbreviations such as ГКЧП read as nothing English.) After two Latin
+    // words, or a number after one, the sentence is English whatever the letters say.
+    const bool englishSentence = inLatinSentence(plain);
+    if (!knownRussian && (plain.hint == ContextHint::latin || englishSentence) &&
+        plain.length <= maxAcronymLength && isAllCapitals(plain.typed) &&
+        (englishSentence || plain.data.plausibility(plain.reading, false) >
+                                plain.data.plausibility(plain.lowered, true) + margin)) {
         return convert(false);
     }
     if (contains(ExtraWords::forceEnAmb(), plain.reading) && !knownRussian) {

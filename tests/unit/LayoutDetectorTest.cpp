@@ -540,8 +540,8 @@ TEST(DecideShapes, OpeningMarksTechnicalNamesAndDrawnOutWords) {
                                               {" am", -3},
                                               {"amd", -3},
                                               {"md ", -3}},
-                                 WordSet{"привет", "мою", "в", "ну", "сыр", "кг"},
-                                 WordSet{"hello", "i", "amd", "ext"});
+                                 WordSet{"привет", "мою", "в", "ну", "сыр", "кг", "дм"},
+                                 WordSet{"hello", "world", "i", "amd", "ext"});
     struct Case {
         const char* word;
         std::optional<const char*> prev;
@@ -581,6 +581,12 @@ TEST(DecideShapes, OpeningMarksTechnicalNamesAndDrawnOutWords) {
         {"ye", "i386)", "привет", toCyrillic()},
         {"ye", "i386)", "hello", keep()},
         {"ye", "hello", "world", keep()},
+        // Capitals spelling a Russian word inside an English sentence: an acronym.
+        {"ДМ", "hello", "world", toLatin()}, // LV
+        {"ДМ", "8", "hello", toLatin()},
+        {"ДМ", "hello", none, keep()},
+        {"ДМ", "hello.", "world", keep()},
+        {"ДМ", "hello", "привет", keep()},
     };
     for (const auto& c : cases) {
         DecisionInput input{.word = c.word};
