@@ -19,6 +19,9 @@ namespace qz::detection::LayoutDetector::rules {
 constexpr double lowSourcePlausibility = -19.0;
 constexpr double smallAdvantage = 1.0;
 constexpr double elongatedSourceCeiling = -10.0;
+// Latin letters scoring below this read as no English word or name.
+constexpr double unpronounceableLatin = -15.0;
+constexpr double nameReadingLead = 5.0;
 constexpr std::size_t maxAcronymLength = 4;
 constexpr std::array<std::string_view, 3> singleLetterReadings = {"i", "u", "a"};
 

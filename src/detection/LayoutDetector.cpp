@@ -77,7 +77,11 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     const ContextHint hint = contextHintOf(input);
     const std::string_view trimmedCore =
         rules::withoutKeysAfterClosing(rules::withoutEllipsis(letterCore(word)));
-    const std::string_view core = rules::widenedLetterCore(data, word, trimmedCore, hint);
+    // Units after a number ("4 U<?" is "4 ГБ,") belong to the sentence before it.
+    const ContextHint sentenceHint = hint == ContextHint::none && isNumericToken(input.prev)
+                                         ? detection::contextHintOf(input.earlier)
+                                         : hint;
+    const std::string_view core = rules::widenedLetterCore(data, word, trimmedCore, sentenceHint);
     if (isIgnored(input.ignoredExceptions, word, core)) {
         return keep();
     }
@@ -85,7 +89,7 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
         return *decision;
     }
     // Capitals widened over symbol keys among Russian words: a Russian abbreviation.
-    if (core.size() > trimmedCore.size() && hint == ContextHint::cyrillic &&
+    if (core.size() > trimmedCore.size() && sentenceHint == ContextHint::cyrillic &&
         !text::hasCyrillic(core) && rules::isAllCapitals(Keymap::convert(core, true))) {
         return convert(true);
     }

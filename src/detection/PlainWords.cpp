@@ -183,8 +183,16 @@ SwapDecision decideInContext(const PlainWord& plain) {
     const auto englishNameInRussian = [&] {
         return plain.cyrillic && data.wordsEn().contains(plain.reading);
     };
+    // Nor is a Latin one whose letters are no English at all but read well as Russian
+    // ("Vfrfhtdbx" is "Макаревич"): names in English text read as English does.
+    const auto russianNameInEnglish = [&] {
+        const double source = data.plausibility(plain.lowered, false);
+        return plain.latin && !data.wordsEn().contains(plain.lowered) &&
+               source < unpronounceableLatin &&
+               data.plausibility(plain.reading, true) > source + nameReadingLead;
+    };
     if (!otherScriptContext && isCapitalised(typed) && insideSentence() &&
-        !englishNameInRussian()) {
+        !englishNameInRussian() && !russianNameInEnglish()) {
         return keep();
     }
 

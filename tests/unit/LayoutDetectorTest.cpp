@@ -2,6 +2,7 @@
 
 #include "detection/Keymap.h"
 #include "detection/LayoutData.h"
+#include "text/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -523,23 +524,21 @@ TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
 }
 
 TEST(DecideShapes, OpeningMarksTechnicalNamesAndDrawnOutWords) {
-    static const LayoutData data(TrigramTable{{" за", -3},
-                                              {"заа", -3},
-                                              {"ааб", -3},
-                                              {"аб ", -3},
-                                              {"аас", -3},
-                                              {"ас ", -3},
-                                              {"асб", -3},
-                                              {"сб ", -3}},
-                                 TrigramTable{{" hh", -3},
-                                              {"hhh", -3},
-                                              {"hh ", -3},
-                                              {"hhe", -3},
-                                              {"he ", -3},
-                                              {" i ", -3},
-                                              {" am", -3},
-                                              {"amd", -3},
-                                              {"md ", -3}},
+    // Every trigram of the listed words scores -3, of "dbrnjh" -12; the rest -20.
+    const auto trigrams = [](std::initializer_list<const char*> words, double score) {
+        TrigramTable table;
+        for (const std::string word : words) {
+            const auto chars = qz::text::graphemes(" " + word + " ");
+            for (std::size_t i = 0; i + 3 <= chars.size(); ++i) {
+                table[std::string(chars[i]) + std::string(chars[i + 1]) +
+                      std::string(chars[i + 2])] = score;
+            }
+        }
+        return table;
+    };
+    TrigramTable en = trigrams({"hhhe", "hh", "i", "amd"}, -3);
+    en.merge(trigrams({"dbrnjh"}, -12));
+    static const LayoutData data(trigrams({"зааб", "заас", "заасб", "макара", "виктор"}, -3), en,
                                  WordSet{"привет", "мою", "в", "ну", "сыр", "кг", "дм"},
                                  WordSet{"hello", "world", "i", "amd", "ext"});
     struct Case {
@@ -581,6 +580,10 @@ TEST(DecideShapes, OpeningMarksTechnicalNamesAndDrawnOutWords) {
         {"ye", "i386)", "привет", toCyrillic()},
         {"ye", "i386)", "hello", keep()},
         {"ye", "hello", "world", keep()},
+        // A capitalised Latin word inside an English sentence is a name, unless its
+        // letters read as no English and well as Russian.
+        {"Dbrnjh", "hello", "world", keep()},       // reads as English a little
+        {"Vfrfhf", "hello", "world", toCyrillic()}, // Макара
         // Capitals spelling a Russian word inside an English sentence: an acronym.
         {"ДМ", "hello", "world", toLatin()}, // LV
         {"ДМ", "8", "hello", toLatin()},
