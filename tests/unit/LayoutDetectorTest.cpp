@@ -508,6 +508,9 @@ TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
         // Keys spelling no English word after a Latin name in a Russian sentence.
         {"(bp", "dh_make", "привет", toCyrillic()}, // (из
         {"(bp", "dh_make", "hello", keep()},
+        // A unit after a number belongs to the sentence before it.
+        {"U<", "4", "привет", toCyrillic()}, // ГБ
+        {"U<", "4", "hello", keep()},
     };
     for (const auto& c : cases) {
         DecisionInput input{.word = c.word};
