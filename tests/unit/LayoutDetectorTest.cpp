@@ -454,7 +454,7 @@ TEST(DecideExceptions, LiveTableChangesTheReading) {
 TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
     static const LayoutData data(
         TrigramTable{}, TrigramTable{},
-        WordSet{"эти", "эру", "эфы", "ею", "шею", "афк", "из", "ты", "привет", "об"},
+        WordSet{"эти", "эру", "эфы", "ею", "шею", "афк", "из", "ты", "привет", "об", "ха", "хм"},
         WordSet{"hello", "world", "house", "he", "as", "it", "far", "i", "a", "user"});
     auto toRu = std::make_shared<CharMap>(Keymap::enToRu());
     auto toEn = std::make_shared<CharMap>(Keymap::ruToEn());
@@ -508,6 +508,12 @@ TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
         // Keys spelling no English word after a Latin name in a Russian sentence.
         {"(bp", "dh_make", "привет", toCyrillic()}, // (из
         {"(bp", "dh_make", "hello", keep()},
+        // A brace typing a capital before a compound of known words.
+        {"{f-[f!", none, none, toCyrillic()}, // Ха-ха!
+        {"{f-[f-[f", "hello", none, toCyrillic()},
+        {"{he-ab", none, none, keep()},
+        {"{vvv?", none, none, toCyrillic()}, // Хммм,
+        {"{vvd", none, none, keep()},
         // A unit after a number belongs to the sentence before it.
         {"U<", "4", "привет", toCyrillic()}, // ГБ
         {"U<", "4", "hello", keep()},
