@@ -8,7 +8,7 @@
 // prose is run once more with every line in double quotes, as dialogue is
 // written, to measure words that begin with an opening quote (not in "all").
 //
-//   qz-bench-accuracy [N]   N: print up to N missed and falsely converted words per run
+//   qz-bench-accuracy [N]   N: print up to N missed and falsely converted words per run and kind
 
 #include "BenchCorpus.h"
 #include "cli/TextFixer.h"
@@ -273,8 +273,8 @@ std::optional<Figures> measure(const qz::detection::LayoutData& data, const qz::
                 const char* label = tally(i, j, miss);
                 if (miss) {
                     const bool fixed = i < output.size() && j < output[i].size();
-                    examples.add(tag + " " + label, input[i][j], fixed ? output[i][j] : Token{},
-                                 want[i][j],
+                    examples.add(tag + " " + label + " (" + kindNames[kinds[i][j]] + ")",
+                                 input[i][j], fixed ? output[i][j] : Token{}, want[i][j],
                                  j == 0                           ? "line start"
                                  : fixed && j <= output[i].size() ? output[i][j - 1].text
                                                                   : "");

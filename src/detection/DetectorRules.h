@@ -19,6 +19,9 @@ namespace qz::detection::LayoutDetector::rules {
 constexpr double lowSourcePlausibility = -19.0;
 constexpr double smallAdvantage = 1.0;
 constexpr double elongatedSourceCeiling = -10.0;
+// Latin letters scoring below this read as no English word or name.
+constexpr double unpronounceableLatin = -15.0;
+constexpr double nameReadingLead = 5.0;
 constexpr std::size_t maxAcronymLength = 4;
 constexpr std::array<std::string_view, 3> singleLetterReadings = {"i", "u", "a"};
 
@@ -59,6 +62,8 @@ std::string_view withoutEllipsis(std::string_view core);
 // --- Technical tokens (TechnicalTokens.cpp)
 bool isPathOnCyrillicLayout(std::string_view word);
 bool isNumberOnCyrillicLayout(std::string_view word);
+bool isDottedAbbreviationOnCyrillicLayout(std::string_view word);
+bool isTechnicalNameOnCyrillicLayout(const LayoutData& data, std::string_view word);
 bool isFileNamePattern(std::string_view word);
 // The direction to convert an option, identifier or address typed on the wrong layout.
 std::optional<bool> technicalTokenTypedOnOtherLayout(const LayoutData& data, std::string_view word);
@@ -88,6 +93,9 @@ struct PlainWord {
     ContextHint hint;
 };
 
+// Two Latin words before the word, or a number after a Latin word, in the same
+// sentence and line.
+bool inLatinSentence(const PlainWord& plain);
 SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std::string_view typed,
                          std::string lowered, bool hadNumber, ContextHint hint);
 

@@ -89,10 +89,13 @@ bool allIn(const std::vector<std::string>& pieces, const WordSet& dictionary) {
 SwapDecision decideHyphenated(const LayoutData& data, std::string_view word,
                               std::string_view lowered) {
     const auto hyphenCore = HyphenTokenShape::linguisticCore(word, isLayoutLetter);
-    if (!hyphenCore || text::toLower(*hyphenCore) != lowered) {
+    // The core may take in symbol keys of the installed layout's letters ("{f-[f" is "Ха-ха").
+    const bool widened = hyphenCore && lowered.size() > hyphenCore->size() &&
+                         lowered.ends_with(text::toLower(*hyphenCore));
+    if (!hyphenCore || (text::toLower(*hyphenCore) != lowered && !widened)) {
         return keep();
     }
-    const std::string source = text::toLower(*hyphenCore);
+    const std::string source = widened ? std::string(lowered) : text::toLower(*hyphenCore);
     if (text::hasCyrillic(source) && text::hasLatinLetter(source)) {
         return decideMixedHyphenated(data, source);
     }
@@ -100,7 +103,8 @@ SwapDecision decideHyphenated(const LayoutData& data, std::string_view word,
         return keep();
     }
     const bool toCyrillic = !text::hasCyrillic(source);
-    const std::string reading = text::toLower(Keymap::convert(*hyphenCore, toCyrillic));
+    const std::string reading =
+        text::toLower(Keymap::convert(widened ? lowered : *hyphenCore, toCyrillic));
     if (contains(ExtraWords::hyphenTerms(), source) ||
         contains(ExtraWords::ruHyphenTerms(), source)) {
         return keep();

@@ -79,6 +79,17 @@ bool readsAsLetter(std::string_view character, bool toCyrillic, const CharMap* t
     return it != map.end() && !it->second.empty() && text::isLetter(it->second);
 }
 
+// The converted text without the marks before its first letter: an opening
+// quote or bracket ("(зачастую") says nothing about where the word ends.
+std::string_view fromFirstLetter(std::string_view text) {
+    for (const auto character : text::graphemes(text)) {
+        if (text::isLetter(character)) {
+            return text.substr(static_cast<std::size_t>(character.data() - text.data()));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 const std::vector<std::pair<std::string, std::string>>& basePairs() {
@@ -172,7 +183,8 @@ std::string smartConvert(std::string_view word, bool toCyrillic, const WordPredi
         for (std::size_t headEnd = longest; headEnd > headLength; --headEnd) {
             const std::size_t bytes = static_cast<std::size_t>(
                 chars[headEnd - 1].data() + chars[headEnd - 1].size() - word.data());
-            if (isValidTarget(text::toLower(convert(word.substr(0, bytes), toCyrillic, table)))) {
+            const std::string head = convert(word.substr(0, bytes), toCyrillic, table);
+            if (isValidTarget(text::toLower(fromFirstLetter(head)))) {
                 split = headEnd;
                 break;
             }

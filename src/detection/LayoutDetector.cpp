@@ -38,10 +38,24 @@ std::optional<SwapDecision> decideTechnicalToken(const LayoutData& data, std::st
     if (technical || isEmoticon(word) || isCommandOption(word) || isDottedAbbreviation(word)) {
         return keep();
     }
-    if (rules::isPathOnCyrillicLayout(word) || rules::isNumberOnCyrillicLayout(word)) {
+    if (rules::isPathOnCyrillicLayout(word) || rules::isNumberOnCyrillicLayout(word) ||
+        rules::isDottedAbbreviationOnCyrillicLayout(word) ||
+        rules::isTechnicalNameOnCyrillicLayout(data, word)) {
         return convert(false);
     }
     return std::nullopt;
+}
+
+// A technical name with digits or slashes ("i386).", "/dev/sda1") is written
+// alike in Russian and English text: the word before it tells the language.
+ContextHint contextHintOf(const DecisionInput& input) {
+    const ContextHint hint = detection::contextHintOf(input.prev);
+    if (hint != ContextHint::latin ||
+        input.prev->find_first_of("/0123456789") == std::string_view::npos) {
+        return hint;
+    }
+    return detection::contextHintOf(input.earlier) == ContextHint::cyrillic ? ContextHint::cyrillic
+                                                                            : hint;
 }
 
 bool isIgnored(const StringSet& ignored, std::string_view word, std::string_view core) {
@@ -60,10 +74,14 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
     if (const auto decision = decideTechnicalToken(data, word)) {
         return *decision;
     }
-    const ContextHint hint = contextHintOf(input.prev);
+    const ContextHint hint = contextHintOf(input);
     const std::string_view trimmedCore =
         rules::withoutKeysAfterClosing(rules::withoutEllipsis(letterCore(word)));
-    const std::string_view core = rules::widenedLetterCore(data, word, trimmedCore, hint);
+    // Units after a number ("4 U<?" is "4 ГБ,") belong to the sentence before it.
+    const ContextHint sentenceHint = hint == ContextHint::none && isNumericToken(input.prev)
+                                         ? detection::contextHintOf(input.earlier)
+                                         : hint;
+    const std::string_view core = rules::widenedLetterCore(data, word, trimmedCore, sentenceHint);
     if (isIgnored(input.ignoredExceptions, word, core)) {
         return keep();
     }
@@ -71,7 +89,7 @@ SwapDecision decide(const LayoutData& data, const DecisionInput& input) {
         return *decision;
     }
     // Capitals widened over symbol keys among Russian words: a Russian abbreviation.
-    if (core.size() > trimmedCore.size() && hint == ContextHint::cyrillic &&
+    if (core.size() > trimmedCore.size() && sentenceHint == ContextHint::cyrillic &&
         !text::hasCyrillic(core) && rules::isAllCapitals(Keymap::convert(core, true))) {
         return convert(true);
     }

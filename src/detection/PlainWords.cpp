@@ -21,7 +21,23 @@ bool amongLatinWords(const PlainWord& plain) {
 // layout: decide again without them.
 // A known Russian word too, among words converted to Latin ("шею" is "it."),
 // when its rest reads as English.
+// A Latin word ending in "," "." or ";" whose reading with their letters (б ю ж)
+// is no Russian word: the conversion keeps them as punctuation ("Pff," would
+// become "Заа,"), so the word without them must convert too; the typed
+// punctuation speaks for the Latin layout, so it alone never converts the word
+// ("csh," stays). A single letter before them stays: a Russian one-letter word
+// is followed by the keys of "?" and "/".
 std::optional<SwapDecision> redecideWithoutPunctuationKeys(const PlainWord& plain) {
+    if (plain.latin && Keymap::isTrailingPunctuation(text::lastGrapheme(plain.typed)) &&
+        !plain.data.wordsRu().contains(plain.reading)) {
+        const std::string_view rest = Keymap::core(plain.typed);
+        if (text::graphemeCount(rest) < 2) {
+            return keep();
+        }
+        DecisionInput shorter = plain.input;
+        shorter.word = rest;
+        return decide(plain.data, shorter).isConvert() ? std::nullopt : std::optional(keep());
+    }
     if (!plain.cyrillic || !Keymap::isTrailingPunctuation(text::lastGrapheme(plain.reading))) {
         return std::nullopt;
     }
@@ -126,6 +142,12 @@ std::optional<SwapDecision> decideForcedOrValid(const PlainWord& plain, bool sou
     if (plain.cyrillic && sourceIsValid && latinContext && data.wordsEn().contains(plain.reading)) {
         return convert(false);
     }
+    // Capitals spelling a Russian word in lower case ("ДМ" is "дм", "СВ" "св") in an
+    // English sentence: an acronym typed on the wrong layout.
+    if (plain.cyrillic && sourceIsValid && plain.length <= maxAcronymLength &&
+        isAllCapitals(plain.typed) && inLatinSentence(plain)) {
+        return convert(false);
+    }
     if (plain.cyrillic && sourceIsValid && plain.length >= 2) {
         const bool commonEnglishReading =
             plain.length == 2 && plain.hint == ContextHint::latin &&
@@ -161,8 +183,16 @@ SwapDecision decideInContext(const PlainWord& plain) {
     const auto englishNameInRussian = [&] {
         return plain.cyrillic && data.wordsEn().contains(plain.reading);
     };
+    // Nor is a Latin one whose letters are no English at all but read well as Russian
+    // ("Vfrfhtdbx" is "Макаревич"): names in English text read as English does.
+    const auto russianNameInEnglish = [&] {
+        const double source = data.plausibility(plain.lowered, false);
+        return plain.latin && !data.wordsEn().contains(plain.lowered) &&
+               source < unpronounceableLatin &&
+               data.plausibility(plain.reading, true) > source + nameReadingLead;
+    };
     if (!otherScriptContext && isCapitalised(typed) && insideSentence() &&
-        !englishNameInRussian()) {
+        !englishNameInRussian() && !russianNameInEnglish()) {
         return keep();
     }
 
@@ -239,6 +269,13 @@ SwapDecision decideReading(const PlainWord& plain) {
 }
 
 } // namespace
+
+bool inLatinSentence(const PlainWord& plain) {
+    const DecisionInput& input = plain.input;
+    return !input.atLineStart && isPresent(input.prev) && !endsSentence(plain.data, *input.prev) &&
+           contextHintOf(input.earlier) == ContextHint::latin &&
+           (plain.hint == ContextHint::latin || isNumericToken(input.prev));
+}
 
 SwapDecision decidePlain(const LayoutData& data, const DecisionInput& input, std::string_view typed,
                          std::string lowered, bool hadNumber, ContextHint hint) {

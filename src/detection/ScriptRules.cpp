@@ -3,6 +3,8 @@
 #include "detection/WordLists.h"
 #include "text/UnicodeText.h"
 
+#include <algorithm>
+
 // The rules for a plain word once its script is known: one letter, Latin, Cyrillic,
 // and the letter statistics when no dictionary settles it.
 
@@ -54,8 +56,16 @@ bool isQuotedLetter(std::string_view word) {
     return characters.size() == 3 && isQuote(characters.front()) && isQuote(characters.back());
 }
 
+// One letter drawn out ("Рррр", "Hhhh") is a sound in either script: its
+// letter statistics say nothing about the layout.
+bool isOneLetterRepeated(std::string_view lowered) {
+    const auto characters = text::graphemes(lowered);
+    return std::all_of(characters.begin(), characters.end(),
+                       [&](std::string_view c) { return c == characters.front(); });
+}
+
 SwapDecision decideByPlausibility(const PlainWord& plain) {
-    if (plain.length < 4) {
+    if (plain.length < 4 || isOneLetterRepeated(plain.lowered)) {
         return keep();
     }
     if (plain.cyrillic) {
@@ -106,7 +116,8 @@ SwapDecision decideSingleLetter(const PlainWord& plain) {
         return keep();
     }
     if (isQuotedLetter(plain.input.word)) {
-        return keep();
+        // Among English words a letter named in quotes is a Latin one ("the letter “S”").
+        return plain.cyrillic && plain.hint == ContextHint::latin ? convert(false) : keep();
     }
     if (plain.latin && contains(LayoutDetector::ruSingleLetter(), plain.reading)) {
         if (!isPresent(plain.input.prev)) {
@@ -172,11 +183,13 @@ SwapDecision decideCyrillic(const PlainWord& plain) {
         return convert(false);
     }
     // Short Cyrillic capitals among Latin words: an acronym typed on the wrong layout.
-    // (Russian abbreviations such as ГКЧП read as nothing English.)
-    if (!knownRussian && plain.hint == ContextHint::latin && plain.length <= maxAcronymLength &&
-        isAllCapitals(plain.typed) &&
-        plain.data.plausibility(plain.reading, false) >
-            plain.data.plausibility(plain.lowered, true) + margin) {
+    // (Russian abbreviations such as ГКЧП read as nothing English.) After two Latin
+    // words, or a number after one, the sentence is English whatever the letters say.
+    const bool englishSentence = inLatinSentence(plain);
+    if (!knownRussian && (plain.hint == ContextHint::latin || englishSentence) &&
+        plain.length <= maxAcronymLength && isAllCapitals(plain.typed) &&
+        (englishSentence || plain.data.plausibility(plain.reading, false) >
+                                plain.data.plausibility(plain.lowered, true) + margin)) {
         return convert(false);
     }
     if (contains(ExtraWords::forceEnAmb(), plain.reading) && !knownRussian) {

@@ -9,6 +9,13 @@ namespace qz::detection::LayoutDetector::rules {
 // A Cyrillic token that starts with a dot is a path typed on the Cyrillic
 // layout (its "/" key types "."): no Russian word starts with a dot.
 bool isPathOnCyrillicLayout(std::string_view word) {
+    // A bracket or typographic quote before it is the text's own ("(/dev/sda1").
+    for (const std::string_view opening : {"(", "\u201C", "\u00AB", "\u2018"}) {
+        if (word.starts_with(opening)) {
+            word.remove_prefix(opening.size());
+            break;
+        }
+    }
     // The home directory "~/" is "Ё." there, and a file pattern "*." is "*ю".
     static constexpr std::string_view home = "\u0401.";
     static constexpr std::string_view pattern = "*\u044E";
@@ -46,6 +53,51 @@ bool isNumberOnCyrillicLayout(std::string_view word) {
         }
     }
     return sawYu;
+}
+
+// Single letters each followed by "ю" ("уюпю" is "e.g.", "шюуюб" is "i.e.,"):
+// a dotted abbreviation typed on the Cyrillic layout, whose "." key types ю;
+// б or ж after it are the "," or ";" key. No Russian word has ю after every letter.
+bool isDottedAbbreviationOnCyrillicLayout(std::string_view word) {
+    static constexpr std::string_view yu = "\u044E";
+    const auto characters = text::graphemes(letterCore(word));
+    std::size_t pairs = 0;
+    std::size_t i = 0;
+    while (i + 1 < characters.size() && characters[i + 1] == yu && characters[i] != yu &&
+           text::hasCyrillic(characters[i])) {
+        ++pairs;
+        i += 2;
+    }
+    const bool endsThere =
+        i == characters.size() ||
+        (i + 1 == characters.size() && (characters[i] == "\u0431" || characters[i] == "\u0436"));
+    return pairs >= 2 && endsThere;
+}
+
+// Lower-case Cyrillic letters with digits right after them ("ш386", "фьв64",
+// "куышяу2аы") that read more like English: a technical name typed on the
+// Cyrillic layout. Russian puts letters after a number ("10кг", "2х"), not
+// before it, and names such as "Ту-154" take a hyphen and a capital.
+bool isTechnicalNameOnCyrillicLayout(const LayoutData& data, std::string_view word) {
+    const auto characters = text::graphemes(letterCore(word));
+    std::size_t letters = 0;
+    while (letters < characters.size() && text::hasCyrillic(characters[letters]) &&
+           text::isLowercase(characters[letters])) {
+        ++letters;
+    }
+    if (letters == 0 || letters == characters.size() || !text::isAsciiDigit(characters[letters])) {
+        return false;
+    }
+    const auto head = letterCore(word).substr(
+        0, static_cast<std::size_t>(characters[letters].data() - characters.front().data()));
+    const std::string reading = Keymap::convert(head, false);
+    for (const auto character : text::graphemes(reading)) {
+        if (!text::hasLatinLetter(character)) {
+            return false;
+        }
+    }
+    return !data.wordsRu().contains(head) &&
+           data.plausibility(reading, false) > data.plausibility(head, true) + smallAdvantage;
 }
 
 // A file extension or hidden file (".dsc", "*.deb"); a Russian word that

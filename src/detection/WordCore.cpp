@@ -153,9 +153,10 @@ bool isAllCapitals(std::string_view token) {
 
 // The letter core widened over edge symbols that type letters on the
 // installed Cyrillic layout ("<eltv" is "Будем"), when the word so read is a
-// known Russian word, or, among Russian words, a capitalised one whose Latin
-// letters are no English word (a name: "\"ntydelf" is "Этенвуда") or capitals
-// (an abbreviation: "U<" is "ГБ"); otherwise the plain letter core.
+// known Russian word, drawn out or not ("{vvv" is "Хммм"), or compound ("{f-[f" is "Ха-ха"), or,
+// among Russian words, a capitalised one whose Latin letters are no English word (a name:
+// "\"ntydelf" is "Этенвуда") or capitals (an abbreviation: "U<" is "ГБ"); otherwise the plain
+// letter core.
 std::string_view widenedLetterCore(const LayoutData& data, std::string_view word,
                                    std::string_view core, ContextHint hint) {
     if (core.size() == word.size() || !text::hasLatinLetter(core) || text::hasCyrillic(core)) {
@@ -174,7 +175,9 @@ std::string_view widenedLetterCore(const LayoutData& data, std::string_view word
     if (hint != ContextHint::cyrillic && isQuotedEnglishWord(data, word, core, reading)) {
         return core;
     }
-    if (data.wordsRu().contains(reading)) {
+    if (data.wordsRu().contains(reading) || anyVariantIn(deElongated(reading), data.wordsRu()) ||
+        (reading.find('-') != std::string::npos &&
+         allIn(splitAtHyphens(reading), data.wordsRu()))) {
         return wide;
     }
     // Capitals only, widened over angle brackets or braces: a Russian abbreviation

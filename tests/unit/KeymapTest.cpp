@@ -52,6 +52,9 @@ TEST(Keymap, SmartConvertKeepsSentencePunctuation) {
     EXPECT_EQ(Keymap::smartConvert("ghbdtn.", true, {}, nullptr), "привет.");
     const WordPredicate acceptsLong = [](std::string_view w) { return w == "приветю"; };
     EXPECT_EQ(Keymap::smartConvert("ghbdtn.", true, acceptsLong, nullptr), "приветю");
+    // An opening bracket or quote before the word leaves the word's end to its letters.
+    EXPECT_EQ(Keymap::smartConvert("(ghbdtn.", true, acceptsLong, nullptr), "(приветю");
+    EXPECT_EQ(Keymap::smartConvert("(ghbdtn.", true, {}, nullptr), "(привет.");
     for (const bool toCyrillic : {true, false}) {
         EXPECT_EQ(Keymap::smartConvert("...", toCyrillic, {}, nullptr), "...");
         EXPECT_EQ(Keymap::smartConvert("", toCyrillic, {}, nullptr), "");

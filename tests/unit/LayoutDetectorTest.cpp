@@ -2,6 +2,7 @@
 
 #include "detection/Keymap.h"
 #include "detection/LayoutData.h"
+#include "text/UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -453,7 +454,7 @@ TEST(DecideExceptions, LiveTableChangesTheReading) {
 TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
     static const LayoutData data(
         TrigramTable{}, TrigramTable{},
-        WordSet{"эти", "эру", "эфы", "ею", "шею", "афк", "из", "ты", "привет", "об"},
+        WordSet{"эти", "эру", "эфы", "ею", "шею", "афк", "из", "ты", "привет", "об", "ха", "хм"},
         WordSet{"hello", "world", "house", "he", "as", "it", "far", "i", "a", "user"});
     auto toRu = std::make_shared<CharMap>(Keymap::enToRu());
     auto toEn = std::make_shared<CharMap>(Keymap::ruToEn());
@@ -507,6 +508,15 @@ TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
         // Keys spelling no English word after a Latin name in a Russian sentence.
         {"(bp", "dh_make", "привет", toCyrillic()}, // (из
         {"(bp", "dh_make", "hello", keep()},
+        // A brace typing a capital before a compound of known words.
+        {"{f-[f!", none, none, toCyrillic()}, // Ха-ха!
+        {"{f-[f-[f", "hello", none, toCyrillic()},
+        {"{he-ab", none, none, keep()},
+        {"{vvv?", none, none, toCyrillic()}, // Хммм,
+        {"{vvd", none, none, keep()},
+        // A unit after a number belongs to the sentence before it.
+        {"U<", "4", "привет", toCyrillic()}, // ГБ
+        {"U<", "4", "hello", keep()},
     };
     for (const auto& c : cases) {
         DecisionInput input{.word = c.word};
@@ -520,4 +530,85 @@ TEST(DecideContext, QuoteKeysLabelsAndShortWordsAmongConvertedOnes) {
             << c.word << " after " << c.prev.value_or("-") << " " << c.earlier.value_or("-");
     }
     Keymap::setLiveTableProvider({});
+}
+
+TEST(DecideShapes, OpeningMarksTechnicalNamesAndDrawnOutWords) {
+    // Every trigram of the listed words scores -3, of "dbrnjh" -12; the rest -20.
+    const auto trigrams = [](std::initializer_list<const char*> words, double score) {
+        TrigramTable table;
+        for (const std::string word : words) {
+            const auto chars = qz::text::graphemes(" " + word + " ");
+            for (std::size_t i = 0; i + 3 <= chars.size(); ++i) {
+                table[std::string(chars[i]) + std::string(chars[i + 1]) +
+                      std::string(chars[i + 2])] = score;
+            }
+        }
+        return table;
+    };
+    TrigramTable en = trigrams({"hhhe", "hh", "i", "amd"}, -3);
+    en.merge(trigrams({"dbrnjh"}, -12));
+    static const LayoutData data(trigrams({"зааб", "заас", "заасб", "макара", "виктор"}, -3), en,
+                                 WordSet{"привет", "мою", "в", "ну", "сыр", "кг", "дм"},
+                                 WordSet{"hello", "world", "i", "amd", "ext"});
+    struct Case {
+        const char* word;
+        std::optional<const char*> prev;
+        std::optional<const char*> earlier;
+        SwapDecision expected;
+    };
+    const Case cases[] = {
+        // Paths typed on the Cyrillic layout, in brackets or typographic quotes too.
+        {"(.вум.ывф1)", "hello", none, toLatin()}, // (/dev/sda1)
+        {"\u201C.уес\u201D", "привет", none, toLatin()},
+        {"(привет", "привет", none, keep()},
+        // Dotted abbreviations typed there: ю is the "." key.
+        {"(уюпю", "hello", none, toLatin()},  // (e.g.
+        {"шюуюб", "привет", none, toLatin()}, // i.e.,
+        {"мою", none, none, keep()},
+        // Lower-case Cyrillic letters glued before digits: a technical name.
+        {"ш386", "привет", none, toLatin()},
+        {"(фьв64)", "привет", none, toLatin()},
+        {"уче4б", "привет", none, keep()}, // letters reading no more English than Russian
+        {"10кг", "привет", none, keep()},  // letters after a number are Russian
+        {"Ту154", "привет", none, keep()},
+        {"в2", "привет", none, keep()},
+        // A quoted Cyrillic letter among English words is a Latin one.
+        {"\u201CЫ\u201D", "hello", none, toLatin()},
+        {"\u00ABЫ\u00BB", "привет", none, keep()},
+        {"\u201CЫ\u201D", none, none, keep()},
+        // One letter drawn out says nothing of its layout; another letter does.
+        {"Рррр!", none, none, keep()},
+        {"Рррр", "hello", none, keep()},
+        {"Рррру", none, none, toLatin()}, // Hhhhe
+        // Punctuation typed on the Latin layout: the word must convert without it.
+        {"Pff,", none, none, keep()},
+        {"Pffc,", none, none, toCyrillic()}, // Заас,
+        {"csh,", "hello", none, keep()},
+        // A technical name with digits says nothing of the sentence's language.
+        {"ye", "/etc/skel/", "привет", toCyrillic()}, // ну
+        {"ye", "i386)", "привет", toCyrillic()},
+        {"ye", "i386)", "hello", keep()},
+        {"ye", "hello", "world", keep()},
+        // A capitalised Latin word inside an English sentence is a name, unless its
+        // letters read as no English and well as Russian.
+        {"Dbrnjh", "hello", "world", keep()},       // reads as English a little
+        {"Vfrfhf", "hello", "world", toCyrillic()}, // Макара
+        // Capitals spelling a Russian word inside an English sentence: an acronym.
+        {"ДМ", "hello", "world", toLatin()}, // LV
+        {"ДМ", "8", "hello", toLatin()},
+        {"ДМ", "hello", none, keep()},
+        {"ДМ", "hello.", "world", keep()},
+        {"ДМ", "hello", "привет", keep()},
+    };
+    for (const auto& c : cases) {
+        DecisionInput input{.word = c.word};
+        if (c.prev) {
+            input.prev = *c.prev;
+        }
+        if (c.earlier) {
+            input.earlier = *c.earlier;
+        }
+        EXPECT_EQ(LayoutDetector::decide(data, input), c.expected)
+            << c.word << " after " << c.prev.value_or("-") << " " << c.earlier.value_or("-");
+    }
 }
