@@ -12,15 +12,15 @@ namespace {
 
 // Drives a pipeline from a script and writes down what leaves it, in order:
 //   +K / -K   the grab's press / release of key K      ^K  a modifier key's press
-//   mN        the grab's modifiers (depressed N)
+//   mN        the grab's modifiers (depressed N)         gN  the grab's layout switched to N
 //   pK dK hK  the main thread's verdict on K's latest delivery (pass, drop, held)
 //   oK        a pass for K's delivery before the latest (stale)
 //   cK        the main thread takes K's latest delivery up (and does not answer yet)
-//   H         the held keys are released
+//   H / HN    the held keys are released (HN: judged again in layout N)
 //   J:K,K     a replacement typing keys K, fenced at the latest delivery
 //   wN        N ms pass
-// Output: +K / -K keys sent, mN modifiers sent, ?K a delivery (?K* again), R the end of
-// a redelivery, u a key passed that the main thread never judged.
+// Output: +K / -K keys sent, mN modifiers sent (mN/gG in layout G), ?K a delivery (?K* again), R
+// the end of a redelivery, u a key passed that the main thread never judged.
 struct Bed {
     double now = 100.0;
     std::ostringstream out;
@@ -33,7 +33,13 @@ struct Bed {
         p.sendKey = [this](std::uint32_t key, bool down, std::uint32_t) {
             out << (down ? '+' : '-') << key << ' ';
         };
-        p.sendModifiers = [this](const ModifierState& m) { out << 'm' << m.depressed << ' '; };
+        p.sendModifiers = [this](const ModifierState& m) {
+            out << 'm' << m.depressed;
+            if (m.group != 0) {
+                out << "/g" << m.group;
+            }
+            out << ' ';
+        };
         p.deliver = [this](const KeyPipeline::Delivery& d) {
             out << '?' << d.key << (d.again ? "* " : " ");
             if (latest.contains(d.key)) {
@@ -66,6 +72,8 @@ struct Bed {
                 pipeline.release(n(), 0);
             } else if (c == 'm') {
                 pipeline.modifiers({n(), 0, 0, 0});
+            } else if (c == 'g') {
+                pipeline.modifiers({0, 0, 0, n()});
             } else if (c == 'p') {
                 answer(n(), Verdict::pass);
             } else if (c == 'd') {
@@ -78,7 +86,7 @@ struct Bed {
             } else if (c == 'c') {
                 EXPECT_TRUE(latest.at(n()).ticket->claim(latest.at(n()).round));
             } else if (c == 'H') {
-                pipeline.releaseHeld(now);
+                pipeline.releaseHeld(now, op.size() > 1 ? std::optional(n()) : std::nullopt);
             } else if (c == 'J') {
                 std::vector<TypedAction> actions;
                 std::istringstream keys(op.substr(2));
@@ -150,6 +158,21 @@ TEST(KeyPipelineTest, ReplacementGoesBetweenItsCauseAndLaterKeys) {
         Bed bed;
         EXPECT_EQ(bed.run(c.script), c.expected) << c.name;
         EXPECT_TRUE(bed.pipeline.idle()) << c.name;
+    }
+}
+
+TEST(KeyPipelineTest, HeldKeysGoOutInTheLayoutTheyAreJudgedIn) {
+    const Case cases[] = {
+        // Typed before the grab reported the switch that came with the replacement.
+        {"switch reported after the held key", "+57 p57 +2 h2 g1 J:14 H1 p2 -2",
+         "?57 +57 ?2 -57 +14 -14 m0 ?2* R m0/g1 +2 m0/g1 -2"},
+        {"a key typed later is read as it was judged", "+2 h2 J:14 H1 p2 +3 p3",
+         "?2 +14 -14 m0 ?2* R m0/g1 +2 ?3 m0 +3"},
+        {"no switch: nothing extra", "+2 h2 J:14 H0 p2", "?2 +14 -14 m0 ?2* R +2"},
+    };
+    for (const Case& c : cases) {
+        Bed bed;
+        EXPECT_EQ(bed.run(c.script), c.expected) << c.name;
     }
 }
 

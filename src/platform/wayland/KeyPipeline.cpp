@@ -73,7 +73,7 @@ void KeyPipeline::answer(std::uint64_t id, std::uint32_t round, Verdict verdict,
     pump();
 }
 
-void KeyPipeline::releaseHeld(double now) {
+void KeyPipeline::releaseHeld(double now, std::optional<std::uint32_t> group) {
     for (Entry& entry : entries_) {
         if (entry.state != State::held) {
             continue;
@@ -82,6 +82,7 @@ void KeyPipeline::releaseHeld(double now) {
         entry.round = entry.ticket->reopen();
         entry.deadline = now + answerWait;
         entry.extended = false;
+        entry.group = group;
         port_.deliver({entry.id, entry.round, entry.key, entry.timeMs, true, entry.ticket});
     }
     port_.redelivered();
@@ -153,7 +154,7 @@ void KeyPipeline::runJob(const Job& job) {
     std::set<std::uint32_t> down;
     for (const TypedAction& action : job.actions) {
         if (action.kind == TypedAction::Kind::modifiers) {
-            port_.sendModifiers(action.modifiers);
+            sendModifiers(action.modifiers);
         } else {
             port_.sendKey(action.key, action.down, 0);
             if (action.down) {
@@ -166,7 +167,12 @@ void KeyPipeline::runJob(const Job& job) {
     for (const std::uint32_t key : down) {
         port_.sendKey(key, false, 0);
     }
-    port_.sendModifiers(userModifiers_);
+    sendModifiers(userModifiers_);
+}
+
+void KeyPipeline::sendModifiers(const ModifierState& state) {
+    sentModifiers_ = state;
+    port_.sendModifiers(state);
 }
 
 void KeyPipeline::pump() {
@@ -186,6 +192,13 @@ void KeyPipeline::pump() {
                 return;
             }
             if (entry.state == State::pass) {
+                ModifierState wanted = userModifiers_;
+                if (entry.group) {
+                    wanted.group = *entry.group;
+                }
+                if (wanted != sentModifiers_) {
+                    sendModifiers(wanted);
+                }
                 sentDown_.insert(entry.key);
                 lastSentPress_.store(entry.id);
                 port_.sendKey(entry.key, true, entry.timeMs);
@@ -200,7 +213,7 @@ void KeyPipeline::pump() {
             break;
         case Kind::modifiers:
             userModifiers_ = entry.modifiers;
-            port_.sendModifiers(entry.modifiers);
+            sendModifiers(entry.modifiers);
             break;
         }
         entries_.pop_front();

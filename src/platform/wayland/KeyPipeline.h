@@ -107,7 +107,9 @@ class KeyPipeline {
 
     // From the main thread.
     void answer(std::uint64_t id, std::uint32_t round, Verdict verdict, double now);
-    void releaseHeld(double now);
+    // Held keys are judged again in the layout active now (group): they go out in it too,
+    // also when the grab reported the switch only after they were typed.
+    void releaseHeld(double now, std::optional<std::uint32_t> group = std::nullopt);
     // A replacement: typed once every press up to fence is answered, between the
     // keys before and after it. The user's keys down are let go first, and the
     // user's modifiers are back afterwards.
@@ -136,6 +138,7 @@ class KeyPipeline {
         double deadline = 0;
         bool extended = false; // the main thread was answering at the first deadline
         ModifierState modifiers;
+        std::optional<std::uint32_t> group; // judged again in this layout
         std::shared_ptr<PressTicket> ticket;
     };
     struct Job {
@@ -147,6 +150,7 @@ class KeyPipeline {
     bool fenceReached(std::uint64_t fence) const;
     bool jobMayRun(std::uint64_t fence) const;
     void runJob(const Job& job);
+    void sendModifiers(const ModifierState& state);
     void pump();
 
     Port port_;
@@ -155,6 +159,7 @@ class KeyPipeline {
     std::uint64_t nextId_ = 1;
     std::set<std::uint32_t> sentDown_; // keys the application has seen pressed
     ModifierState userModifiers_;
+    ModifierState sentModifiers_; // what the application reads keys with now
     std::atomic<std::uint64_t> lastSentPress_{0};
 };
 

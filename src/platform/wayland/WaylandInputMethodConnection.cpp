@@ -429,7 +429,7 @@ void C::answer(std::uint64_t id, std::uint32_t round, Verdict verdict) {
 }
 
 void C::releaseHeld() {
-    pipeline_.releaseHeld(ports_.clock->now());
+    pipeline_.releaseHeld(ports_.clock->now(), grabModifiers_.group);
 }
 
 void C::type(std::uint64_t fence, std::vector<TypedAction> actions) {
