@@ -82,6 +82,12 @@ KwinBed::KwinBed(const std::string& configJson) {
     dir_ = pattern;
     static int count = 0;
     socketName_ = "qzkwin-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    const fs::path home = dir_ / "home";
+    for (const char* sub : {".config", "config/QZ Reraduvu", "data", "state", "run"}) {
+        fs::create_directories(home / sub);
+    }
+    std::error_code ec;
+    fs::permissions(home / "run", fs::perms::owner_all, ec);
     if (!startBus() || !startKwin(configJson)) {
         return;
     }
@@ -116,8 +122,11 @@ KwinBed::~KwinBed() {
 
 bool KwinBed::startBus() {
     int out = -1;
+    // Its complaints (and those of the services it starts) go with KWin's.
+    const int log = ::open((dir_ / "kwin.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--nosyslog", "--print-address=1"}, {},
-                 &out);
+                 &out, nullptr, log);
+    ::close(log);
     busAddress_ = bus_ > 0 ? readLine(out, 10000) : std::string();
     if (out >= 0) {
         ::close(out);
@@ -141,10 +150,6 @@ bool KwinBed::startKwin(const std::string& configJson) {
     const fs::path kwin = dir_ / "kwin_wayland";
     fs::copy_file(packaged, kwin, ec);
     const fs::path home = dir_ / "home";
-    for (const char* sub : {".config", "config/QZ Reraduvu", "data", "state", "run"}) {
-        fs::create_directories(home / sub);
-    }
-    fs::permissions(home / "run", fs::perms::owner_all, ec);
     std::ofstream(home / ".config/kxkbrc") << "[Layout]\nLayoutList=us,ru\nUse=true\n";
     if (!configJson.empty()) {
         std::ofstream(home / "config/QZ Reraduvu/config.json") << configJson;
@@ -314,7 +319,7 @@ bool KwinBed::sync() {
 }
 
 GtkWindow::GtkWindow(KwinBed& bed, const std::string& field) : bed_(bed) {
-    pid_ = bed_.spawn({"python3", QZ_KWIN_GTK_WINDOW, field}, {}, &out_);
+    pid_ = bed_.spawn({"/usr/bin/python3", QZ_KWIN_GTK_WINDOW, field}, {}, &out_);
 }
 
 GtkWindow::~GtkWindow() {
