@@ -38,8 +38,18 @@ class KwinScene : public ::testing::Test {
 };
 
 TEST_F(KwinScene, WrongLayoutWordIsConvertedAndTheLayoutSwitched) {
-    EXPECT_EQ(typeInto("text", "ghbdtn vbh "), "привет мир ") << bed_->log();
+    EXPECT_TRUE(bed_->switchLayout(0));
+    auto w = window("text");
+    bed_->typeKeys("ghbdtn ");
+    bed_->sync();
+    EXPECT_EQ(w->settledText(), "привет ") << bed_->log();
     EXPECT_EQ(bed_->layout(), 1);
+    // The keys of "hello" now give "руддщ": read from its first key on the new layout
+    // (the grab learns of the switch only after that key), it is converted back.
+    bed_->typeKeys("hello ");
+    bed_->sync();
+    EXPECT_EQ(w->settledText(), "привет hello ") << bed_->log();
+    EXPECT_EQ(bed_->layout(), 0);
 }
 
 TEST_F(KwinScene, RightWordStays) {
