@@ -25,7 +25,7 @@ WaylandOffer offering(std::vector<std::string> globals) {
 }
 
 SessionFacts at(const char* wayland, const char* x11, const char* type, const char* desktop) {
-    return {wayland, x11, type, desktop};
+    return {wayland, x11, type, desktop, ""};
 }
 
 TEST(BackendChoiceTest, DecisionTable) {
