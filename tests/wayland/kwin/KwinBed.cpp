@@ -358,12 +358,16 @@ bool GtkWindow::pump(int timeoutMs) {
 }
 
 bool GtkWindow::waitForFocus(int timeoutMs) {
-    return waitFor(
+    const bool focused = waitFor(
         [this] {
             pump(20);
             return focused_;
         },
         timeoutMs);
+    // KWin hands the field to the input method a moment after the focus: keys typed
+    // before that reach the window unseen by the program.
+    std::this_thread::sleep_for(500ms);
+    return focused;
 }
 
 std::string GtkWindow::settledText(int quietMs, int timeoutMs) {
