@@ -3,7 +3,8 @@
 # everything lands under the prefix in the standard places:
 #   bin/                                    qz-reraduvu, qz-reraduvu-fix
 #   share/qz-reraduvu/                      language data and the sound, found from bin/../share
-#   share/applications/                     forge.qz.reraduvu.desktop
+#   share/applications/                     forge.qz.reraduvu.desktop, and .inputmethod.desktop
+#                                           (the entry KDE Plasma offers as a virtual keyboard)
 #   share/icons/hicolor/<size>/apps/        forge.qz.reraduvu.png, scalable: .svg
 #   share/metainfo/                         forge.qz.reraduvu.metainfo.xml
 #   share/doc/qz-reraduvu/                  copyright, THIRD_PARTY_NOTICES.txt, changelog
@@ -26,6 +27,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(FILES ${QZ_PACKAGING_DIR}/${QZ_APP_ID}.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# KDE Plasma's "Virtual Keyboard" choice: KWin starts the chosen entry as its input method.
+install(FILES ${QZ_PACKAGING_DIR}/${QZ_APP_ID}.inputmethod.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 configure_file(${QZ_PACKAGING_DIR}/${QZ_APP_ID}.metainfo.xml.in

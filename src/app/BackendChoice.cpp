@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 
 namespace qz::app {
 namespace {
@@ -51,11 +52,29 @@ BackendChoice limited(const SessionFacts& session, ui::WaylandLimit limit, std::
 
 SessionFacts SessionFacts::fromEnvironment() {
     return {variable("WAYLAND_DISPLAY"), variable("DISPLAY"), variable("XDG_SESSION_TYPE"),
-            variable("XDG_CURRENT_DESKTOP")};
+            variable("XDG_CURRENT_DESKTOP"), variable("WAYLAND_SOCKET")};
+}
+
+int takeWaylandSocket() {
+    const std::string value = variable("WAYLAND_SOCKET");
+    ::unsetenv("WAYLAND_SOCKET");
+    char* end = nullptr;
+    const long fd = std::strtol(value.c_str(), &end, 10);
+    if (value.empty() || *end != '\0' || fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) < 0) {
+        return -1;
+    }
+    // Not for the programs we start.
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
 }
 
 BackendChoice chooseBackend(const SessionFacts& session,
                             const platform::wayland::WaylandOffer& offer) {
+    if (!session.waylandSocket.empty()) {
+        BackendChoice choice;
+        choice.backend = Backend::kwin;
+        return choice;
+    }
     if (session.waylandDisplay.empty()) {
         // Whatever XDG_SESSION_TYPE says (a nested X server inside a Wayland session keeps
         // it): DISPLAY is the display we are given.
@@ -99,7 +118,7 @@ ui::InputAccessProblem accessProblem(const BackendChoice& choice, bool hookRunni
                                      const std::string& sessionType) {
     ui::InputAccessProblem problem = choice.problem;
     problem.waylandSession = problem.waylandSession || sessionType == "wayland";
-    if (!hookRunning && choice.backend == Backend::wayland) {
+    if (!hookRunning && (choice.backend == Backend::wayland || choice.backend == Backend::kwin)) {
         // The compositor took the keyboard grab back (another input method came).
         problem.waylandLimit = ui::WaylandLimit::inputMethodRefused;
         problem.x11Windows = false;

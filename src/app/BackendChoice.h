@@ -16,12 +16,15 @@ struct SessionFacts {
     std::string x11Display;     // $DISPLAY
     std::string sessionType;    // $XDG_SESSION_TYPE
     std::string currentDesktop; // $XDG_CURRENT_DESKTOP, e.g. "GNOME", "KDE", "sway"
+    // $WAYLAND_SOCKET: KWin started us as its input method and handed us this connection.
+    std::string waylandSocket;
 
     static SessionFacts fromEnvironment();
 };
 
 enum class Backend {
     wayland, // the compositor's input method: every window
+    kwin,    // KWin's input method (KWin started us): every window
     x11,     // the X display: all of an X11 session, only XWayland windows on Wayland
     none,    // nothing to work with
 };
@@ -32,7 +35,13 @@ struct BackendChoice {
     ui::InputAccessProblem problem;
     // Said once in the log (and on stderr when backend is none); empty when all is well.
     std::string message;
+    // Backend::kwin: the connection KWin handed us (takeWaylandSocket()).
+    int inputMethodSocket = -1;
 };
+
+// Takes the connection KWin handed us out of the environment (the windows' own Wayland
+// connection must not adopt it): its descriptor, or -1 without a valid $WAYLAND_SOCKET.
+int takeWaylandSocket();
 
 // Decided before any backend is opened; offer is probeWayland()'s answer (ignored
 // without $WAYLAND_DISPLAY).

@@ -101,18 +101,27 @@ DesktopProgram::~DesktopProgram() {
 
 bool DesktopProgram::openDesktop(std::string& error) {
     const SessionFacts session = SessionFacts::fromEnvironment();
-    if (backend_.backend == Backend::wayland) {
+    if (backend_.backend == Backend::wayland || backend_.backend == Backend::kwin) {
+        const bool kwin = backend_.backend == Backend::kwin;
         std::string reason;
 #ifdef QZ_WAYLAND_DESKTOP
         watchCompositor();
-        desktop_ = platform::wayland::openWaylandDesktop(mainQueue_, clock_, resourcesDirectory(),
-                                                         reason, [] { reportLostCompositor(); });
+        const platform::wayland::InputMethodEndpoint endpoint{
+            kwin ? platform::wayland::InputMethodProtocol::kwin
+                 : platform::wayland::InputMethodProtocol::wlroots,
+            backend_.inputMethodSocket};
+        desktop_ = platform::wayland::openWaylandDesktop(
+            mainQueue_, clock_, resourcesDirectory(), reason, [] { reportLostCompositor(); },
+            endpoint);
 #else
         reason = "программа собрана без него";
 #endif
         if (desktop_) {
-            qzLog("app: сеанс Wayland: работаю как метод ввода композитора (WAYLAND_DISPLAY=" +
-                  session.waylandDisplay + ")");
+            qzLog(kwin ? "app: KWin запустил программу как свой метод ввода (WAYLAND_DISPLAY=" +
+                             session.waylandDisplay + ")"
+                       : "app: сеанс Wayland: работаю как метод ввода композитора "
+                         "(WAYLAND_DISPLAY=" +
+                             session.waylandDisplay + ")");
             return true;
         }
         backend_ = afterWaylandFailure(session, reason);

@@ -1,5 +1,5 @@
 // QZ Reraduvu: corrects words typed with the wrong keyboard layout, in every
-// application of the X11 session or of a wlroots Wayland session.
+// application of the X11 session, of a wlroots Wayland session or of KWin (as its input method).
 
 #include "app/BackendChoice.h"
 #include "app/DesktopProgram.h"
@@ -31,10 +31,16 @@ std::string executablePath() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto session = qz::app::SessionFacts::fromEnvironment();
-    const auto offer = session.waylandDisplay.empty() ? qz::platform::wayland::WaylandOffer{}
-                                                      : qz::platform::wayland::probeWayland();
-    const qz::app::BackendChoice choice = qz::app::chooseBackend(session, offer);
+    auto session = qz::app::SessionFacts::fromEnvironment();
+    const int inputMethodSocket = qz::app::takeWaylandSocket();
+    if (inputMethodSocket < 0) {
+        session.waylandSocket.clear();
+    }
+    const auto offer = session.waylandDisplay.empty() || inputMethodSocket >= 0
+                           ? qz::platform::wayland::WaylandOffer{}
+                           : qz::platform::wayland::probeWayland();
+    qz::app::BackendChoice choice = qz::app::chooseBackend(session, offer);
+    choice.inputMethodSocket = inputMethodSocket;
     // Set, not defaulted: a session-wide QT_QPA_PLATFORM=wayland would put the windows of
     // the X11 backend on another display than its keyboard.
     ::setenv("QT_QPA_PLATFORM", qz::app::uiPlatform(session), 1);

@@ -60,7 +60,11 @@ std::string waylandCause(const InputAccessProblem& problem, const std::string& d
     case WaylandLimit::none:
         break;
     }
-    if (desktop == "GNOME" || desktop == "KDE Plasma") {
+    if (desktop == "KDE Plasma") {
+        return "KDE Plasma в сеансе Wayland даёт клавиши других окон только методу ввода, "
+               "выбранному в его настройках.";
+    }
+    if (desktop == "GNOME") {
         return desktop + " в сеансе Wayland не даёт программам видеть клавиши других окон и "
                          "набирать в них.";
     }
@@ -83,7 +87,10 @@ std::string waylandRemedy(const InputAccessProblem& problem, const std::string& 
         return "Чтобы исправлять везде, выберите на экране входа сеанс «GNOME на Xorg».";
     }
     if (desktop == "KDE Plasma") {
-        return "Чтобы исправлять везде, выберите на экране входа сеанс «Plasma (X11)».";
+        // KWin starts the chosen entry itself; that slot is single.
+        return "Чтобы исправлять везде, выберите «QZ Reraduvu» в «Параметрах системы» → "
+               "«Клавиатура» → «Виртуальная клавиатура»: KWin будет запускать программу сам. "
+               "Место одно: экранная клавиатура или fcitx5, выбранные там, тогда не работают.";
     }
     return "Чтобы исправлять везде, выберите на экране входа сеанс X11 или композитор на "
            "wlroots (sway, Hyprland, river, labwc).";

@@ -2,7 +2,10 @@
 
 #include "app/BackendChoice.h"
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace qz::app {
 namespace {
@@ -22,7 +25,7 @@ WaylandOffer offering(std::vector<std::string> globals) {
 }
 
 SessionFacts at(const char* wayland, const char* x11, const char* type, const char* desktop) {
-    return {wayland, x11, type, desktop};
+    return {wayland, x11, type, desktop, ""};
 }
 
 TEST(BackendChoiceTest, DecisionTable) {
@@ -79,6 +82,36 @@ TEST(BackendChoiceTest, DecisionTable) {
                 << c.what << ": " << choice.message;
         }
     }
+}
+
+TEST(BackendChoiceTest, StartedByKwinItIsKwinsInputMethodWhateverTheDisplayOffers) {
+    SessionFacts session = at("wayland-0", ":1", "wayland", "KDE");
+    session.waylandSocket = "7";
+    const auto choice = chooseBackend(session, offering({"wl_seat", "org_kde_plasma_shell"}));
+    EXPECT_EQ(choice.backend, Backend::kwin);
+    EXPECT_EQ(choice.message, "");
+    EXPECT_EQ(choice.problem.waylandLimit, WaylandLimit::none);
+    // KWin took the slot back (another virtual keyboard was chosen).
+    EXPECT_EQ(accessProblem(choice, false, "wayland").waylandLimit,
+              WaylandLimit::inputMethodRefused);
+}
+
+TEST(BackendChoiceTest, KwinsConnectionIsTakenOutOfTheEnvironment) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const struct {
+        std::string value;
+        int expected;
+    } cases[] = {{std::to_string(fds[0]), fds[0]}, {"", -1}, {"x3", -1}, {"-1", -1}, {"999", -1}};
+    for (const auto& c : cases) {
+        ::setenv("WAYLAND_SOCKET", c.value.c_str(), 1);
+        EXPECT_EQ(takeWaylandSocket(), c.expected) << c.value;
+        // Qt's own connection must not adopt it, nor a program we start inherit it.
+        EXPECT_EQ(std::getenv("WAYLAND_SOCKET"), nullptr) << c.value;
+    }
+    EXPECT_EQ(::fcntl(fds[0], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 TEST(BackendChoiceTest, InputMethodThatDoesNotOpenFallsBackToX11WhereThereIsOne) {

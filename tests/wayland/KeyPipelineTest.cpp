@@ -187,3 +187,30 @@ TEST(KeyPipelineTest, TheMainThreadCannotAnswerAKeyThatAlreadyPassed) {
     bed.run("w31");
     EXPECT_TRUE(d2.ticket->claimedBy(d2.round)); // still waiting for that answer
 }
+
+TEST(KeyPipelineTest, ALayoutSwitchOutsideTheGrabIsWhatAReplacementRestores) {
+    // KWin takes the group of the last modifiers we send as its layout: restoring the
+    // grab's stale group after a replacement would undo a switch made over D-Bus.
+    for (const bool switched : {false, true}) {
+        std::vector<std::uint32_t> groups;
+        KeyPipeline::Port port;
+        port.sendKey = [](std::uint32_t, bool, std::uint32_t) {};
+        port.sendModifiers = [&](const ModifierState& m) { groups.push_back(m.group); };
+        std::uint64_t delivered = 0;
+        port.deliver = [&](const KeyPipeline::Delivery& d) { delivered = d.id; };
+        port.redelivered = [] {};
+        port.passedUnjudged = [] {};
+        KeyPipeline pipeline(port);
+        pipeline.modifiers({0, 0, 0, 0});
+        pipeline.press(57, 0, 1.0);
+        pipeline.answer(delivered, 0, Verdict::pass, 1.0);
+        if (switched) {
+            pipeline.assumeUserGroup(1);
+        }
+        pipeline.type(delivered, {{TypedAction::Kind::modifiers, 0, false, {0, 0, 0, 1}},
+                                  {TypedAction::Kind::key, 25, true, {}},
+                                  {TypedAction::Kind::key, 25, false, {}}});
+        ASSERT_FALSE(groups.empty());
+        EXPECT_EQ(groups.back(), switched ? 1u : 0u) << switched;
+    }
+}

@@ -115,6 +115,9 @@ class KeyPipeline {
     // user's modifiers are back afterwards.
     void type(std::uint64_t fence, std::vector<TypedAction> actions);
 
+    // The layout was switched outside the grab: what a replacement restores afterwards.
+    void assumeUserGroup(std::uint32_t group) { userModifiers_.group = group; }
+
     // Lets overdue presses pass.
     void tick(double now);
     std::optional<double> nextDeadline() const;

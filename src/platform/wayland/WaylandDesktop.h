@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/MainQueue.h"
+#include "platform/wayland/InputMethodEndpoint.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,10 +29,11 @@ WaylandOffer probeWayland();
 // Connects as the seat's input method and builds the services; nullptr with a reason
 // when the compositor offers no input method or another one holds the seat.
 // onCompositorLost is called once, on the input method's thread, if the compositor goes
-// away later.
+// away later. endpoint: KWin's input method connection when KWin started us.
 std::unique_ptr<Desktop> openWaylandDesktop(MainQueue& mainQueue, Clock& clock,
                                             const std::filesystem::path& resourcesDir,
                                             std::string& error,
-                                            std::function<void()> onCompositorLost = {});
+                                            std::function<void()> onCompositorLost = {},
+                                            InputMethodEndpoint endpoint = {});
 
 } // namespace qz::platform::wayland

@@ -8,9 +8,9 @@
 namespace qz::platform::wayland {
 
 WaylandInputMethod::WaylandInputMethod(MainQueue& mainQueue, Clock& clock, KeyboardFacts& keyboard,
-                                       TextFieldFacts& textField)
+                                       TextFieldFacts& textField, InputMethodEndpoint endpoint)
     : mainQueue_(mainQueue), clock_(clock), keyboard_(keyboard), textField_(textField),
-      receiver_(std::make_shared<InputMethodReceiver*>(nullptr)) {}
+      endpoint_(endpoint), receiver_(std::make_shared<InputMethodReceiver*>(nullptr)) {}
 
 WaylandInputMethod::~WaylandInputMethod() {
     stop();
@@ -26,6 +26,8 @@ bool WaylandInputMethod::start(std::string& error) {
     ports.keyboard = &keyboard_;
     ports.textField = &textField_;
     ports.receiver = receiver_;
+    ports.endpoint = endpoint_;
+    endpoint_.socketFd = -1; // adopted by the first connection
     ports.lost = [this] {
         active_ = false;
         if (onLost_) {
@@ -72,6 +74,10 @@ void WaylandInputMethod::type(std::uint64_t fence, std::vector<TypedAction> acti
     post([fence, actions = std::move(actions)](Connection& c) mutable {
         c.type(fence, std::move(actions));
     });
+}
+
+void WaylandInputMethod::assumeGroup(std::uint32_t group) {
+    post([group](Connection& c) { c.assumeGroup(group); });
 }
 
 void WaylandInputMethod::post(std::function<void(Connection&)> command) {

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/InputHook.h"
 #include "platform/MainQueue.h"
+#include "platform/wayland/InputMethodFront.h"
 #include "platform/wayland/KeyPipeline.h"
 #include "platform/wayland/KeyboardFacts.h"
 #include "platform/wayland/TextFieldFacts.h"
@@ -61,13 +62,13 @@ class InputMethodControl {
 class WaylandInputMethod : public InputMethodControl {
   public:
     WaylandInputMethod(MainQueue& mainQueue, Clock& clock, KeyboardFacts& keyboard,
-                       TextFieldFacts& textField);
+                       TextFieldFacts& textField, InputMethodEndpoint endpoint = {});
     ~WaylandInputMethod() override;
     WaylandInputMethod(const WaylandInputMethod&) = delete;
     WaylandInputMethod& operator=(const WaylandInputMethod&) = delete;
 
-    // Connects to $WAYLAND_DISPLAY, takes the seat's input method and its keyboard and
-    // starts the thread; false with a reason otherwise.
+    // Connects ($WAYLAND_SOCKET when KWin started us, else $WAYLAND_DISPLAY), takes the
+    // input method and its keyboard and starts the thread; false with a reason otherwise.
     bool start(std::string& error);
     void stop();
     bool isActive() const override { return active_.load(); }
@@ -83,6 +84,9 @@ class WaylandInputMethod : public InputMethodControl {
     // Any thread (the synthetic-typing queue's): a replacement's keys.
     std::uint64_t replacementFence() const { return lastClaimed_.load(); }
     void type(std::uint64_t fence, std::vector<TypedAction> actions);
+    // The compositor switched to layout `group` at our request. The grab learns it only
+    // after the next key has been read on the old one: take it as known now.
+    void assumeGroup(std::uint32_t group);
 
     class Connection; // the Wayland side, on its thread
 
@@ -93,6 +97,7 @@ class WaylandInputMethod : public InputMethodControl {
     Clock& clock_;
     KeyboardFacts& keyboard_;
     TextFieldFacts& textField_;
+    InputMethodEndpoint endpoint_;
     std::function<void()> onLost_;
     std::shared_ptr<InputMethodReceiver*> receiver_;
     std::unique_ptr<Connection> connection_;

@@ -1,6 +1,8 @@
 #include "platform/wayland/WaylandInputMethodConnection.h"
 
 #include "log/Log.h"
+#include "platform/wayland/KwinInputMethodFront.h"
+#include "platform/wayland/WlrInputMethodFront.h"
 
 #include <cerrno>
 #include <cmath>
@@ -16,44 +18,15 @@ using C = WaylandInputMethod::Connection;
 
 constexpr ModifierFlags kShortcutFlags = Modifier::control | Modifier::super;
 
-C& self(void* data) {
-    return *static_cast<C*>(data);
-}
-
-const wl_registry_listener registryListener = {
-    .global = [](void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-                 std::uint32_t version) { self(data).global(registry, name, interface, version); },
-    .global_remove = [](void*, wl_registry*, std::uint32_t) {},
-};
-
-const zwp_input_method_keyboard_grab_v2_listener grabListener = {
-    .keymap = [](void* data, zwp_input_method_keyboard_grab_v2*, std::uint32_t format,
-                 std::int32_t fd, std::uint32_t size) { self(data).keymap(format, fd, size); },
-    .key = [](void* data, zwp_input_method_keyboard_grab_v2*, std::uint32_t, std::uint32_t time,
-              std::uint32_t key, std::uint32_t state) { self(data).key(time, key, state != 0); },
-    .modifiers =
-        [](void* data, zwp_input_method_keyboard_grab_v2*, std::uint32_t, std::uint32_t depressed,
-           std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-            self(data).modifiers({depressed, latched, locked, group});
-        },
-    .repeat_info = [](void* data, zwp_input_method_keyboard_grab_v2*, std::int32_t rate,
-                      std::int32_t delay) { self(data).repeatInfo(rate, delay); },
-};
-
-const zwp_input_method_v2_listener inputMethodListener = {
-    .activate = [](void* data, zwp_input_method_v2*) { self(data).activate(); },
-    .deactivate = [](void* data, zwp_input_method_v2*) { self(data).deactivate(); },
-    .surrounding_text =
-        [](void* data, zwp_input_method_v2*, const char* text, std::uint32_t cursor,
-           std::uint32_t anchor) { self(data).surroundingText(text, cursor, anchor); },
-    .text_change_cause = [](void*, zwp_input_method_v2*, std::uint32_t) {},
-    .content_type = [](void* data, zwp_input_method_v2*, std::uint32_t hint,
-                       std::uint32_t purpose) { self(data).contentType(hint, purpose); },
-    .done = [](void* data, zwp_input_method_v2*) { self(data).done(); },
-    .unavailable = [](void* data, zwp_input_method_v2*) { self(data).unavailable(); },
-};
-
 } // namespace
+
+std::unique_ptr<InputMethodFront> makeInputMethodFront(InputMethodProtocol protocol,
+                                                       WaylandInputMethod::Connection& connection) {
+    if (protocol == InputMethodProtocol::kwin) {
+        return std::make_unique<KwinInputMethodFront>(connection);
+    }
+    return std::make_unique<WlrInputMethodFront>(connection);
+}
 
 bool textJumped(const TextField& lastActive, bool wasActive, const TextField& now) {
     if (!now.active || !now.surrounding || !lastActive.surrounding) {
@@ -72,70 +45,27 @@ bool textJumped(const TextField& lastActive, bool wasActive, const TextField& no
 C::Connection(ConnectionPorts ports)
     : ports_(std::move(ports)), pipeline_(pipelinePort()), context_(x11::newXkbContext()) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    front_ = makeInputMethodFront(ports_.endpoint.protocol, *this);
 }
 
 C::~Connection() {
     shutdown();
     // The objects before the connection they live on.
-    virtualKeyboard_.reset();
-    grab_.reset();
-    inputMethod_.reset();
-    vkManager_.reset();
-    imManager_.reset();
-    seat_.reset();
-    registry_.reset();
+    front_.reset();
     display_.reset();
     if (wakeFd_ >= 0) {
         close(wakeFd_);
     }
 }
 
-void C::global(wl_registry* registry, std::uint32_t name, const char* interface,
-               std::uint32_t version) {
-    const std::string_view which(interface);
-    if (which == wl_seat_interface.name && !seat_) {
-        seat_.reset(static_cast<wl_seat*>(
-            wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 1u))));
-    } else if (which == zwp_input_method_manager_v2_interface.name) {
-        imManager_.reset(static_cast<zwp_input_method_manager_v2*>(
-            wl_registry_bind(registry, name, &zwp_input_method_manager_v2_interface, 1)));
-    } else if (which == zwp_virtual_keyboard_manager_v1_interface.name) {
-        vkManager_.reset(static_cast<zwp_virtual_keyboard_manager_v1*>(
-            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1)));
-    }
-}
-
 bool C::open(std::string& error) {
-    display_.reset(wl_display_connect(nullptr));
+    const int fd = std::exchange(ports_.endpoint.socketFd, -1);
+    display_.reset(fd >= 0 ? wl_display_connect_to_fd(fd) : wl_display_connect(nullptr));
     if (!display_) {
         error = "wayland: нет соединения с композитором";
         return false;
     }
-    registry_.reset(wl_display_get_registry(display_.get()));
-    wl_registry_add_listener(registry_.get(), &registryListener, this);
-    if (wl_display_roundtrip(display_.get()) < 0 || !seat_) {
-        error = "wayland: композитор не назвал ни одного рабочего места (wl_seat)";
-        return false;
-    }
-    if (!imManager_ || !vkManager_) {
-        error = "wayland: композитор не даёт программам метод ввода и виртуальную клавиатуру";
-        return false;
-    }
-    inputMethod_.reset(zwp_input_method_manager_v2_get_input_method(imManager_.get(), seat_.get()));
-    zwp_input_method_v2_add_listener(inputMethod_.get(), &inputMethodListener, this);
-    virtualKeyboard_.reset(
-        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(vkManager_.get(), seat_.get()));
-    grab_.reset(zwp_input_method_v2_grab_keyboard(inputMethod_.get()));
-    zwp_input_method_keyboard_grab_v2_add_listener(grab_.get(), &grabListener, this);
-    if (wl_display_roundtrip(display_.get()) < 0) {
-        error = "wayland: композитор отказал методу ввода";
-        return false;
-    }
-    if (unavailable_) {
-        error = "wayland: на этом рабочем месте уже работает другой метод ввода (fcitx5, IBus?)";
-        return false;
-    }
-    return true;
+    return front_->open(display_.get(), error);
 }
 
 void C::run() {
@@ -247,22 +177,12 @@ void C::toMain(std::function<void(InputMethodReceiver&)> call) {
 KeyPipeline::Port C::pipelinePort() {
     KeyPipeline::Port port;
     port.sendKey = [this](std::uint32_t key, bool down, std::uint32_t timeMs) {
-        if (!uploads_.uploaded()) {
-            return; // the virtual keyboard cannot type without a keymap
-        }
         if (timeMs == 0) {
             timeMs = static_cast<std::uint32_t>(ports_.clock->now() * 1000);
         }
-        zwp_virtual_keyboard_v1_key(virtualKeyboard_.get(), timeMs, key,
-                                    down ? WL_KEYBOARD_KEY_STATE_PRESSED
-                                         : WL_KEYBOARD_KEY_STATE_RELEASED);
+        front_->sendKey(key, down, timeMs);
     };
-    port.sendModifiers = [this](const ModifierState& m) {
-        if (uploads_.uploaded()) {
-            zwp_virtual_keyboard_v1_modifiers(virtualKeyboard_.get(), m.depressed, m.latched,
-                                              m.locked, m.group);
-        }
-    };
+    port.sendModifiers = [this](const ModifierState& m) { front_->sendModifiers(m); };
     port.deliver = [this](const KeyPipeline::Delivery& delivery) { deliver(delivery); };
     port.redelivered = [this] { toMain([](InputMethodReceiver& r) { r.redelivered(); }); };
     port.passedUnjudged = [this] { toMain([](InputMethodReceiver& r) { r.passedUnjudged(); }); };
@@ -370,8 +290,7 @@ void C::keymap(std::uint32_t format, int fd, std::uint32_t size) {
     if (text && uploads_.shouldUpload(*text)) {
         auto keymap = x11::adoptKeymap(xkb_keymap_new_from_string(
             context_.get(), text->c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
-        // Our keys are read with the keymap the applications were given: the grab's own.
-        zwp_virtual_keyboard_v1_keymap(virtualKeyboard_.get(), format, fd, size);
+        front_->keymapChanged(format, fd, size);
         if (keymap) {
             keymap_ = keymap;
             state_.reset(xkb_state_new(keymap.get()));
@@ -430,6 +349,18 @@ void C::answer(std::uint64_t id, std::uint32_t round, Verdict verdict) {
 
 void C::releaseHeld() {
     pipeline_.releaseHeld(ports_.clock->now(), grabModifiers_.group);
+}
+
+void C::assumeGroup(std::uint32_t group) {
+    ModifierState state = grabModifiers_;
+    state.group = group;
+    grabModifiers_ = state;
+    if (state_) {
+        xkb_state_update_mask(state_.get(), state.depressed, state.latched, state.locked, 0, 0,
+                              group);
+    }
+    ports_.keyboard->setGroup(group);
+    pipeline_.assumeUserGroup(group);
 }
 
 void C::type(std::uint64_t fence, std::vector<TypedAction> actions) {

@@ -3,6 +3,7 @@
 // The input method's Wayland connection and the thread that serves it. Everything
 // here but post() and shutdown() runs on that thread.
 
+#include "platform/wayland/InputMethodFront.h"
 #include "platform/wayland/KeyPipeline.h"
 #include "platform/wayland/WaylandInputMethod.h"
 #include "platform/wayland/WaylandInputMethodHandles.h"
@@ -22,7 +23,11 @@ struct ConnectionPorts {
     TextFieldFacts* textField = nullptr;
     std::shared_ptr<InputMethodReceiver*> receiver;
     std::function<void()> lost; // on the thread, once
+    InputMethodEndpoint endpoint;
 };
+
+std::unique_ptr<InputMethodFront> makeInputMethodFront(InputMethodProtocol protocol,
+                                                       WaylandInputMethod::Connection& connection);
 
 // A reactivated text input whose text is unchanged is the same field (the compositor
 // re-enters the focus on every new keyboard device), one with other text is another
@@ -45,10 +50,9 @@ class WaylandInputMethod::Connection {
     void answer(std::uint64_t id, std::uint32_t round, Verdict verdict);
     void releaseHeld();
     void type(std::uint64_t fence, std::vector<TypedAction> actions);
+    void assumeGroup(std::uint32_t group);
 
-    // Wayland events.
-    void global(wl_registry* registry, std::uint32_t name, const char* interface,
-                std::uint32_t version);
+    // The front's events.
     void keymap(std::uint32_t format, int fd, std::uint32_t size);
     void key(std::uint32_t timeMs, std::uint32_t key, bool pressed);
     void modifiers(const ModifierState& state);
@@ -58,7 +62,6 @@ class WaylandInputMethod::Connection {
     void surroundingText(const char* text, std::uint32_t cursor, std::uint32_t anchor);
     void contentType(std::uint32_t hint, std::uint32_t purpose);
     void done();
-    void unavailable() { unavailable_ = true; }
 
   private:
     void loop();
@@ -73,14 +76,7 @@ class WaylandInputMethod::Connection {
 
     ConnectionPorts ports_;
     WlDisplayPtr display_;
-    WlRegistryPtr registry_;
-    WlSeatPtr seat_;
-    ImManagerPtr imManager_;
-    VkManagerPtr vkManager_;
-    InputMethodPtr inputMethod_;
-    KeyboardGrabPtr grab_;
-    VirtualKeyboardPtr virtualKeyboard_;
-    bool unavailable_ = false;
+    std::unique_ptr<InputMethodFront> front_;
 
     int wakeFd_ = -1;
     std::mutex mutex_;
