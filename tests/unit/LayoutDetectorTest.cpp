@@ -537,7 +537,8 @@ TEST(DecideShapes, OpeningMarksTechnicalNamesAndDrawnOutWords) {
     const auto trigrams = [](std::initializer_list<const char*> words, double score) {
         TrigramTable table;
         for (const std::string word : words) {
-            const auto chars = qz::text::graphemes(" " + word + " ");
+            const std::string padded = " " + word + " "; // the graphemes point into it
+            const auto chars = qz::text::graphemes(padded);
             for (std::size_t i = 0; i + 3 <= chars.size(); ++i) {
                 table[std::string(chars[i]) + std::string(chars[i + 1]) +
                       std::string(chars[i + 2])] = score;
