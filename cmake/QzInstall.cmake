@@ -69,5 +69,7 @@ foreach(page qz-reraduvu.1 qz-reraduvu-fix.1)
 endforeach()
 add_custom_target(qz_packaging_gz ALL DEPENDS ${QZ_CHANGELOG_GZ} ${QZ_MAN_PAGES})
 install(FILES ${QZ_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${QZ_PACKAGING_DIR}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME qz-reraduvu)
 install(FILES ${QZ_PACKAGING_DIR}/copyright ${PROJECT_SOURCE_DIR}/resources/THIRD_PARTY_NOTICES.txt
   ${QZ_CHANGELOG_GZ} DESTINATION ${QZ_DOC_DIR})
