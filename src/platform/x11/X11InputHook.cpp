@@ -96,7 +96,7 @@ KeyHold::Port X11InputHook::holdPort() {
         }
         session_.drainSoon();
         // Pointer motion alone does not count: a moving mouse would keep the grab.
-        return grabbedKeyOrButtonQueued(dpy);
+        return queuedInput(dpy, std::nullopt).grabbedKeyOrButton;
     };
     return port;
 }
@@ -203,35 +203,15 @@ X11InputHook::QueuedInput X11InputHook::queuedInput(Display* dpy,
         [](Display*, XEvent* event, XPointer arg) -> Bool {
             auto* s = reinterpret_cast<Scan*>(arg);
             if (event->type == GenericEvent && event->xcookie.extension == s->opcode) {
-                if (event->xcookie.evtype == XI_RawKeyPress) {
-                    s->found.keyPress = true;
-                } else if (event->xcookie.evtype == XI_RawButtonPress) {
-                    s->found.buttonPress = true;
-                }
+                const int type = event->xcookie.evtype;
+                s->found.keyPress = s->found.keyPress || type == XI_RawKeyPress;
+                s->found.buttonPress = s->found.buttonPress || type == XI_RawButtonPress;
+                s->found.grabbedKeyOrButton = s->found.grabbedKeyOrButton || type == XI_KeyPress ||
+                                              type == XI_KeyRelease || type == XI_ButtonPress ||
+                                              type == XI_ButtonRelease;
             } else if (event->type == KeyPress && !event->xkey.send_event &&
                        static_cast<int>(event->xkey.keycode) == s->grabbedKeycode) {
                 s->found.grabbedPress = true;
-            }
-            return False;
-        },
-        reinterpret_cast<XPointer>(&scan));
-    return scan.found;
-}
-
-bool X11InputHook::grabbedKeyOrButtonQueued(Display* dpy) const {
-    struct Scan {
-        int opcode;
-        bool found;
-    } scan{xiOpcode_, false};
-    XEvent unused;
-    XCheckIfEvent(
-        dpy, &unused,
-        [](Display*, XEvent* event, XPointer arg) -> Bool {
-            auto* s = reinterpret_cast<Scan*>(arg);
-            if (event->type == GenericEvent && event->xcookie.extension == s->opcode) {
-                const int type = event->xcookie.evtype;
-                s->found = s->found || type == XI_KeyPress || type == XI_KeyRelease ||
-                           type == XI_ButtonPress || type == XI_ButtonRelease;
             }
             return False;
         },

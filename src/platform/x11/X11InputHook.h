@@ -71,13 +71,12 @@ class X11InputHook : public platform::InputHook, private X11SessionListener {
     struct QueuedInput {
         bool keyPress = false;
         bool buttonPress = false;
-        bool grabbedPress = false; // the press of grabbedKeycode by a passive grab
+        bool grabbedPress = false;       // the press of grabbedKeycode by a passive grab
+        bool grabbedKeyOrButton = false; // an event of the hold's device grab
     };
     // Which raw presses wait in the connection's queue, and whether a passive grab took
     // grabbedKeycode (the keyboard is frozen until it is answered).
     QueuedInput queuedInput(Display* dpy, std::optional<unsigned> grabbedKeycode) const;
-    // Whether a key or button event of the hold's grab waits in the connection's queue.
-    bool grabbedKeyOrButtonQueued(Display* dpy) const;
     void ungrabPhysicalDevices();
     // gone: devices removed or disabled; came: one was added, enabled or attached.
     void devicesChanged(const std::vector<int>& gone, bool came);
